@@ -1,0 +1,54 @@
+#include "core/dates.h"
+
+#include <QRegularExpression>
+
+namespace core {
+
+QString toStoredDate(const QDate& date) { return date.isValid() ? date.toString(kStoredDateFormat) : QString(); }
+
+QString toPrintedDate(const QDate& date) { return date.isValid() ? date.toString(kPrintedDateFormat) : QString(); }
+
+// QDate::fromString alone accepts single digits and blanks; the stored forms are fixed-width.
+static QDate parseStrict(const QString& text, const QRegularExpression& shape, const char* format)
+{
+    const QString trimmed = text.trimmed();
+    if (!shape.match(trimmed).hasMatch())
+        return {};
+    return QDate::fromString(trimmed, QString::fromLatin1(format));
+}
+
+QDate fromStoredDate(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    return parseStrict(text, shape, kStoredDateFormat);
+}
+
+QDate fromPrintedDate(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
+    return parseStrict(text, shape, kPrintedDateFormat);
+}
+
+bool isBlankDate(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isDigit())
+            return false;
+    return true;
+}
+
+int AgeInYears(const QDate& birth, const QDate& reference)
+{
+    int years = reference.year() - birth.year();
+    if (birth.month() > reference.month() || (birth.month() == reference.month() && birth.day() > reference.day()))
+        --years;
+    return years;
+}
+
+qint64 daysBetween(const QDate& a, const QDate& b)
+{
+    const qint64 d = a.daysTo(b);
+    return d < 0 ? -d : d;
+}
+
+}  // namespace core

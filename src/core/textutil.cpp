@@ -1,0 +1,26 @@
+#include "core/textutil.h"
+
+namespace core {
+
+QString ReplaceChar(const QString& text, QChar from, QChar to)
+{
+    QString result = text;
+    result.replace(from, to);
+    return result;
+}
+
+QString DeleteAll(const QString& text, const QString& piece)
+{
+    // An empty piece would never be used up; there is nothing to remove.
+    if (piece.isEmpty())
+        return text;
+    QString result = text;
+    qsizetype at = result.indexOf(piece);
+    while (at >= 0) {
+        result.remove(at, piece.size());
+        at = result.indexOf(piece);
+    }
+    return result;
+}
+
+}  // namespace core

@@ -1,0 +1,49 @@
+#include "platform/desktop.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+
+namespace platform {
+
+namespace {
+
+bool splitCommand(const QString& commandLine, const QStringList& arguments, QString& program, QStringList& args)
+{
+    args = QProcess::splitCommand(commandLine);
+    if (args.isEmpty())
+        return false;
+    program = args.takeFirst();
+    args += arguments;
+    return true;
+}
+
+}  // namespace
+
+bool SystemDesktop::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool SystemDesktop::startCommand(const QString& commandLine, const QStringList& arguments)
+{
+    QString program;
+    QStringList args;
+    return splitCommand(commandLine, arguments, program, args) && QProcess::startDetached(program, args);
+}
+
+int runAndWait(const QString& commandLine, const QStringList& arguments, int timeoutMs)
+{
+    QString program;
+    QStringList args;
+    if (!splitCommand(commandLine, arguments, program, args))
+        return -1;
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted())
+        return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+}  // namespace platform

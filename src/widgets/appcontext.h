@@ -1,0 +1,24 @@
+#pragma once
+
+namespace core {
+struct AppSettings;
+}
+namespace platform {
+class Desktop;
+}
+class TdmDoctor;
+
+namespace widgets {
+class MessageService;
+class FileDialogService;
+}
+
+// What every window is handed at construction: the settings record, the data module and the
+// services. Created in main() (or by a test); no window looks these up anywhere else.
+struct AppContext {
+    core::AppSettings* settings = nullptr;
+    TdmDoctor* dm = nullptr;
+    widgets::MessageService* messages = nullptr;
+    widgets::FileDialogService* files = nullptr;
+    platform::Desktop* desktop = nullptr;
+};

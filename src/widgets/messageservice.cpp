@@ -1,0 +1,85 @@
+#include "widgets/messageservice.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace widgets {
+
+namespace {
+
+QString captionOr(const QString& caption)
+{
+    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+}
+
+QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text, const QString& caption,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
+{
+    QMessageBox box(icon, captionOr(caption), text, buttons, QApplication::activeWindow());
+    box.setDefaultButton(byDefault);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
+void QtMessageService::warning(const QString& text, const QString& caption)
+{
+    ask(QMessageBox::Warning, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtMessageService::information(const QString& text, const QString& caption)
+{
+    ask(QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void QtMessageService::error(const QString& text, const QString& caption)
+{
+    ask(QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool QtMessageService::confirm(const QString& text, const QString& caption)
+{
+    return ask(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+
+bool QtMessageService::okCancel(const QString& text, const QString& caption)
+{
+    return ask(QMessageBox::Critical, text, caption, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+           == QMessageBox::Ok;
+}
+
+bool ScriptedMessageService::record(Kind kind, const QString& text, const QString& caption)
+{
+    shown.append({kind, text, caption});
+    return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+}
+
+void ScriptedMessageService::warning(const QString& text, const QString& caption) { record(Kind::Warning, text, caption); }
+
+void ScriptedMessageService::information(const QString& text, const QString& caption)
+{
+    record(Kind::Information, text, caption);
+}
+
+void ScriptedMessageService::error(const QString& text, const QString& caption) { record(Kind::Error, text, caption); }
+
+bool ScriptedMessageService::confirm(const QString& text, const QString& caption)
+{
+    return record(Kind::Confirm, text, caption);
+}
+
+bool ScriptedMessageService::okCancel(const QString& text, const QString& caption)
+{
+    return record(Kind::OkCancel, text, caption);
+}
+
+QStringList ScriptedMessageService::texts() const
+{
+    QStringList result;
+    for (const auto& s : shown)
+        result << s.text;
+    return result;
+}
+
+}  // namespace widgets
