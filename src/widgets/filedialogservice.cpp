@@ -12,7 +12,12 @@ QString toQtFilter(const QString& pipeFilter)
     for (qsizetype i = 0; i < parts.size(); i += 2) {
         const QString title = parts.at(i);
         const QString pattern = i + 1 < parts.size() ? parts.at(i + 1) : parts.at(i);
-        filters << (title == pattern ? pattern : title + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+        // Windows matches patterns in any letter case; offer both spellings here too.
+        QStringList patterns{pattern};
+        for (const QString& variant : {pattern.toLower(), pattern.toUpper()})
+            if (!patterns.contains(variant))
+                patterns << variant;
+        filters << title + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -83,3 +83,20 @@ QStringList ScriptedMessageService::texts() const
 }
 
 }  // namespace widgets
+
+#include <QFile>
+
+namespace widgets {
+
+bool FileLoggedMessageService::log(const char* kind, const QString& text)
+{
+    QFile file(path_);
+    if (file.open(QIODevice::Append)) {
+        QString flat = text;
+        flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        file.write(QByteArray(kind) + '\t' + flat.toUtf8() + '\n');
+    }
+    return true;
+}
+
+}  // namespace widgets

@@ -57,3 +57,23 @@ private:
 };
 
 }  // namespace widgets
+
+namespace widgets {
+
+// For unattended runs (scripts, process tests): nothing is shown; each message is appended as
+// one line "kind<TAB>text" to a file and answered with OK / Yes.
+class FileLoggedMessageService final : public MessageService {
+public:
+    explicit FileLoggedMessageService(QString path) : path_(std::move(path)) {}
+    void warning(const QString& text, const QString& = {}) override { log("warning", text); }
+    void information(const QString& text, const QString& = {}) override { log("information", text); }
+    void error(const QString& text, const QString& = {}) override { log("error", text); }
+    bool confirm(const QString& text, const QString& = {}) override { return log("confirm", text); }
+    bool okCancel(const QString& text, const QString& = {}) override { return log("okcancel", text); }
+
+private:
+    bool log(const char* kind, const QString& text);
+    QString path_;
+};
+
+}  // namespace widgets

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+
+namespace widgets {
+class MessageService;
+}
+
+namespace app {
+
+// Application title and help file the program sets once start-up has passed its checks.
+inline constexpr const char* kApplicationTitle = "Quorvale";
+inline constexpr const char* kHelpFileName = "nimbrel.pdf";
+
+enum class StartCheck { Run, AlreadyRunning, NoConfiguration, WrongPassword };
+
+// The checks before any window of the program exists: configuration file present, and the
+// start password when "Defence" asks for it. `askPassword` shows the password window for the
+// expected text and returns whether it was accepted.
+StartCheck checkConfigurationAndPassword(const QString& programDir, widgets::MessageService& messages,
+                                         bool (*askPassword)(const QString& expected));
+
+// Shows TfmPassword modally.
+bool askPasswordInWindow(const QString& expected);
+
+}  // namespace app

@@ -1,0 +1,77 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+namespace core {
+
+class IniFile;
+
+// The application settings record: everything of Nimbrel.ini plus the values derived at start.
+struct AppSettings {
+    // [System]
+    bool Defence = false;
+    QString Pass;
+    QString DataBase;
+    QString DBCatalog;
+    QString DocCatalog;
+    QString GraphView;
+    bool IsExternalGrView = false;
+    QString Senders;
+    QString City;
+    QString Outpatients;
+    QString Server;
+    QString FileInServer;
+    // [Graph]
+    QString grFontName;
+    int grFontSize = 1;
+    // [Report]
+    QString FileGraphTitle;
+    bool isGraphTitle = false;
+    QString title1, title1a, title2, title2a, title3, title3a;
+    QString foot1, foot1a, foot1b, foot2, foot2a, foot2b;
+    QString DrName;
+    QString DrTitle;
+    QString ReportCatalog;
+    QString TitlePage;
+    // [Save]
+    QString ArcCatalog;
+    QString Arc1;
+    QString Arc2;
+    int SaveInterval = 1;
+    QDate SaveDate;
+    bool InternalZip = false;
+
+    // Derived, not in the file.
+    QString Dir;               // executable folder, with trailing separator
+    QString DataBaseFullPath;
+    QDate CurrDate;            // the day the program started
+    QString title10, title20, title30, foot10, foot20;  // the report lines in use
+    int nmb1 = 0;              // numbers new document and picture files
+};
+
+inline constexpr const char* kIniFileName = "Nimbrel.ini";
+
+// Reads every key with its default. A missing or unreadable "SaveDate" reads as `currDate`,
+// so a first run does not force a backup.
+void readSettings(const IniFile& ini, AppSettings& s);
+
+// The values used when the file vanished between the start-up check and the main window.
+void fillFallbackSettings(AppSettings& s);
+
+// The three writers: each sets only its own keys, in the order the settings window writes them.
+void writeConfigKeys(IniFile& ini, const AppSettings& s);
+void writeBackupKeys(IniFile& ini, const AppSettings& s);
+void writeGraphKeys(IniFile& ini, const AppSettings& s);
+
+// Loads the file at `path`, lets `writer` set its keys, writes it back atomically. On failure
+// returns false with the platform's message; the record is untouched either way.
+bool updateSettingsFile(const QString& path, void (*writer)(IniFile&, const AppSettings&), const AppSettings& s,
+                        QString* error);
+
+// Whether closing the program offers the backup: whole days between the dates, either order.
+bool isBackupDue(const AppSettings& s);
+
+// Database file path: the configured folder when that file exists there, else the program folder.
+QString databaseFullPath(const AppSettings& s, bool (*exists)(const QString&));
+
+}  // namespace core

@@ -1,0 +1,197 @@
+#include "core/inifile.h"
+#include "core/settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+AppSettings startedOn(QDate day)
+{
+    AppSettings s;
+    s.CurrDate = day;
+    s.Dir = "/opt/quorvale/";
+    return s;
+}
+
+AppSettings readFrom(const QByteArray& bytes, QDate today = {2026, 12, 12})
+{
+    AppSettings s = startedOn(today);
+    readSettings(IniFile::fromBytes(bytes), s);
+    return s;
+}
+
+}  // namespace
+
+TEST(SettingsRecord, MissingFileContentsGiveTheDefaults)
+{
+    const AppSettings s = readFrom("");
+    EXPECT_FALSE(s.Defence);
+    EXPECT_EQ(s.grFontSize, 1);
+    EXPECT_EQ(s.SaveInterval, 1);
+    EXPECT_FALSE(s.InternalZip);
+    EXPECT_TRUE(s.DataBase.isEmpty());
+    // No backup is forced on the first run: the last backup counts as today.
+    EXPECT_EQ(s.SaveDate, QDate(2026, 12, 12));
+}
+
+TEST(SettingsRecord, ReadsEveryKeyIntoItsField)
+{
+    const AppSettings s = readFrom("[system]\r\ndefence=2\r\nPass= a B \r\nDataBase=main.sqlite\r\nCITY=Тверь, Кимры\r\n"
+                                   "[Graph]\nGraphFontName=Arial\nGraphFontSize=12\n"
+                                   "[Report]\nTitle1=Кабинет\nTitle2=Адрес\nTitle3=Телефон\nFoot1=Низ 1\nFoot2=Низ 2\n"
+                                   "DoctorName=Иванов И. И.\nDoctorTitle=Врач\n"
+                                   "[Save]\nInterval=365\nSaveDate=01.02.2025\nInternalZip=1\nArc2=rar a\n");
+    EXPECT_TRUE(s.Defence);  // a hand-edited 2 also asks for the password
+    EXPECT_EQ(s.Pass, "a B");
+    EXPECT_EQ(s.City, "Тверь, Кимры");
+    EXPECT_EQ(s.grFontName, "Arial");
+    EXPECT_EQ(s.grFontSize, 12);
+    EXPECT_EQ(s.DrName, "Иванов И. И.");
+    EXPECT_EQ(s.SaveInterval, 365);
+    EXPECT_EQ(s.SaveDate, QDate(2025, 2, 1));
+    EXPECT_TRUE(s.InternalZip);
+    EXPECT_EQ(s.Arc2, "rar a");
+    EXPECT_EQ(s.title10, "Кабинет");
+    EXPECT_EQ(s.title20, "Адрес");
+    EXPECT_EQ(s.title30, "Телефон");
+    EXPECT_EQ(s.foot10, "Низ 1");
+    EXPECT_EQ(s.foot20, "Низ 2");
+}
+
+TEST(SettingsRecord, UnreadableSaveDateAndIntervalOutOfRange)
+{
+    for (const char* text : {"2025-02-01", "31.02.2025", "вчера", ""})
+        EXPECT_EQ(readFrom(QByteArray("[Save]\nSaveDate=") + text + "\n").SaveDate, QDate(2026, 12, 12)) << text;
+    EXPECT_EQ(readFrom("[Save]\nInterval=999\n").SaveInterval, 365);
+    EXPECT_EQ(readFrom("[Save]\nInterval=-3\n").SaveInterval, 0);
+}
+
+TEST(SettingsRecord, FallbackValuesWhenTheFileVanished)
+{
+    AppSettings s = startedOn({2026, 12, 12});
+    fillFallbackSettings(s);
+    EXPECT_EQ(s.DataBase, "main.sqlite");
+    EXPECT_EQ(s.TitlePage, "title1.docx");
+    EXPECT_EQ(s.FileGraphTitle, "logo.jpg");
+    EXPECT_EQ(s.Senders, "самообращение, пациенты, интернет, врачи, СМИ");
+    EXPECT_EQ(s.Outpatients, "1,2,3");
+    EXPECT_EQ(s.FileInServer, "main.zip");
+    EXPECT_EQ(s.grFontSize, 12);
+    EXPECT_EQ(s.grFontName, "Arial Narrow");
+    EXPECT_EQ(s.DrTitle, "Врач");
+    EXPECT_TRUE(s.Defence);
+    EXPECT_EQ(s.SaveInterval, 14);
+    EXPECT_EQ(s.SaveDate, s.CurrDate);
+    for (const QString* folder : {&s.ReportCatalog, &s.ArcCatalog, &s.DBCatalog, &s.DocCatalog})
+        EXPECT_EQ(*folder, s.Dir);
+    EXPECT_TRUE(s.title10.isEmpty());
+}
+
+TEST(SettingsWriters, EachWriterSetsOnlyItsOwnKeys)
+{
+    const QByteArray original = "[System]\r\nDefence=1\r\nPass=secret\r\n[Graph]\r\nGraphFontSize=9\r\n"
+                                "[Save]\r\nInterval=3\r\nSaveDate=01.01.2024\r\nArc1=zip -r\r\n";
+    AppSettings s = readFrom(original);
+    s.Defence = false;
+    s.Pass = "changed";
+    s.SaveDate = {2026, 12, 12};
+    s.SaveInterval = 365;
+    s.grFontName = "Liberation Sans";
+    s.grFontSize = 11;
+
+    IniFile backup = IniFile::fromBytes(original);
+    writeBackupKeys(backup, s);
+    EXPECT_EQ(backup.toBytes(), QByteArray("[System]\r\nDefence=1\r\nPass=secret\r\n[Graph]\r\nGraphFontSize=9\r\n"
+                                           "[Save]\r\nInterval=365\r\nSaveDate=12.12.2026\r\nArc1=zip -r\r\n"));
+
+    IniFile graph = IniFile::fromBytes(original);
+    writeGraphKeys(graph, s);
+    EXPECT_EQ(graph.toBytes(), QByteArray("[System]\r\nDefence=1\r\nPass=secret\r\n[Graph]\r\nGraphFontSize=11\r\n"
+                                          "GraphFontName=Liberation Sans\r\n"
+                                          "[Save]\r\nInterval=3\r\nSaveDate=01.01.2024\r\nArc1=zip -r\r\n"));
+}
+
+TEST(SettingsWriters, ConfigurationWriterRoundTripsEveryKeyAndKeepsForeignOnes)
+{
+    AppSettings s = startedOn({2026, 12, 12});
+    fillFallbackSettings(s);
+    s.Pass = "Пароль 1";
+    s.SaveDate = {2025, 7, 3};
+    s.Arc2 = "rar a";
+    IniFile ini = IniFile::fromBytes("[Other]\nkeep=me\n[Graph]\nGraphFontSize=9\n");
+    writeConfigKeys(ini, s);
+
+    AppSettings back = startedOn({2026, 12, 12});
+    readSettings(IniFile::fromBytes(ini.toBytes()), back);
+    EXPECT_EQ(back.Pass, "Пароль 1");
+    EXPECT_TRUE(back.Defence);
+    EXPECT_EQ(back.Senders, s.Senders);
+    EXPECT_EQ(back.title1, s.title1);
+    EXPECT_EQ(back.foot2a, s.foot2a);
+    EXPECT_EQ(back.DrTitle, "Врач");
+    EXPECT_EQ(back.SaveInterval, 14);
+    EXPECT_EQ(back.SaveDate, QDate(2025, 7, 3));
+    EXPECT_EQ(back.Arc2, "rar a");
+    EXPECT_EQ(back.grFontSize, 9);  // the settings window does not touch the graph font
+    EXPECT_EQ(ini.value("Other", "keep"), "me");
+}
+
+TEST(SettingsWriters, UpdateFileWritesAtomicallyAndReportsRefusal)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Nimbrel.ini");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("; mine\n[Save]\nInterval=2\n");
+    }
+    AppSettings s = startedOn({2026, 12, 12});
+    s.SaveDate = {2026, 12, 12};
+    s.SaveInterval = 30;
+    QString error;
+    ASSERT_TRUE(updateSettingsFile(path, &writeBackupKeys, s, &error)) << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("; mine\n[Save]\nInterval=30\nSaveDate=12.12.2026\n"));
+
+    EXPECT_FALSE(updateSettingsFile(dir.filePath("gone/Nimbrel.ini"), &writeBackupKeys, s, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(SettingsRules, BackupIsDueAfterTheIntervalInEitherDirection)
+{
+    struct Case {
+        QDate saved;
+        int interval;
+        bool due;
+    } cases[] = {
+        {{2026, 12, 12}, 0, true},   // 0 >= 0
+        {{2026, 12, 12}, 1, false},
+        {{2026, 12, 1}, 11, true},
+        {{2026, 12, 2}, 11, false},
+        {{2026, 12, 23}, 11, true},  // a date in the future counts the same
+    };
+    for (const auto& c : cases) {
+        AppSettings s = startedOn({2026, 12, 12});
+        s.SaveDate = c.saved;
+        s.SaveInterval = c.interval;
+        EXPECT_EQ(isBackupDue(s), c.due) << c.saved.toString(Qt::ISODate).toStdString() << " " << c.interval;
+    }
+}
+
+TEST(SettingsRules, DatabasePathPrefersTheConfiguredFolderWhenTheFileIsThere)
+{
+    AppSettings s = startedOn({2026, 12, 12});
+    s.DataBase = "main.sqlite";
+    s.DBCatalog = "  /data/practice  ";
+    EXPECT_EQ(databaseFullPath(s, [](const QString& p) { return p == "/data/practice/main.sqlite"; }),
+              "/data/practice/main.sqlite");
+    EXPECT_EQ(databaseFullPath(s, [](const QString&) { return false; }), "/opt/quorvale/main.sqlite");
+    s.DBCatalog = "   ";
+    EXPECT_EQ(databaseFullPath(s, [](const QString&) { return true; }), "/opt/quorvale/main.sqlite");
+}
