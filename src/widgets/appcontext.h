@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace core {
 struct AppSettings;
@@ -21,4 +22,6 @@ struct AppContext {
     widgets::MessageService* messages = nullptr;
     widgets::FileDialogService* files = nullptr;
     platform::Desktop* desktop = nullptr;
+    // Small public operations of the main window that other windows call.
+    std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
 };
