@@ -1,0 +1,262 @@
+#include "dbtestutil.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace toolstest;
+
+namespace {
+
+QString schemaText()
+{
+    return QString::fromUtf8(dbtools::readFileOrThrow(resourcesDb() + QStringLiteral("/schema.sql")));
+}
+
+QStringList columnsOf(dbtools::SqliteFile& db, const QString& table)
+{
+    return column(db, QStringLiteral("SELECT name FROM pragma_table_info('%1') ORDER BY cid").arg(table));
+}
+
+QStringList numbered(const QString& stem)
+{
+    QStringList names;
+    for (int i = 1; i <= 10; ++i)
+        names << stem.arg(i);
+    return names;
+}
+
+TEST(Schema, GraphColumnsSitAtTheirFixedPositions)
+{
+    dbtools::SqliteFile db(QStringLiteral(":memory:"), true);
+    db.exec(schemaText());
+
+    const QStringList fmain = columnsOf(db, QStringLiteral("fmain"));
+    ASSERT_EQ(fmain.size(), 38);
+    EXPECT_EQ(fmain.mid(24, 10), numbered(QStringLiteral("p%1_")));
+    EXPECT_EQ(fmain.first(), "number");
+
+    const QStringList fdata = columnsOf(db, QStringLiteral("fdata"));
+    EXPECT_EQ(fdata.at(2), "dateinvest");
+    EXPECT_EQ(fdata.mid(6, 10), numbered(QStringLiteral("p%1")));
+    // The buffer holds diary rows column for column.
+    EXPECT_EQ(columnsOf(db, QStringLiteral("fbuffer")), fdata);
+}
+
+TEST(Schema, KeysAreOnlyWhereTheDatabaseAssignsThem)
+{
+    dbtools::SqliteFile db(QStringLiteral(":memory:"), true);
+    db.exec(schemaText());
+    const QStringList tables = column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+    EXPECT_EQ(tables, QStringList({"cl1", "cl2", "cl3", "fbuffer", "fcenter", "fcure", "fdata", "fmain", "fpharm1",
+                                   "fpharm2", "icd", "icd110", "icd111", "icd112", "icd113", "links", "recept"}));
+    QStringList keys;
+    for (const QString& t : tables) {
+        const QString key = scalar(db, QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1").arg(t));
+        if (!key.isEmpty())
+            keys << t + u'.' + key;
+    }
+    EXPECT_EQ(keys, QStringList({"cl3.id", "fdata.number1", "fmain.number", "fpharm1.number", "icd.id",
+                                 "recept.number"}));
+}
+
+TEST(Schema, NewPatientAndDiaryRowsGetTheirDefaults)
+{
+    dbtools::SqliteFile db(QStringLiteral(":memory:"), true);
+    db.exec(schemaText());
+    db.exec(QStringLiteral("INSERT INTO fmain DEFAULT VALUES; INSERT INTO fdata (number) VALUES (1)"));
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT money || '|' || mark || '|' || p1_ || '|' || p10_ FROM fmain")),
+              "платно|10|АДс|PSS");
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT data_input = date('now', 'localtime') AND data_last = data_input FROM fmain")), "1");
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT type1 || '|' || (dateinvest = date('now', 'localtime')) FROM fdata")), "advice|1");
+}
+
+// Checks that hold for every database the tool builds, with or without the registry.
+void expectConsistentDatabase(dbtools::SqliteFile& db)
+{
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl1")), "22");
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl2 WHERE nmb1 NOT IN (SELECT nmb1 FROM cl1)")), "0");
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl3 WHERE nmb2 NOT IN (SELECT nmb2 FROM cl2)")), "0");
+    EXPECT_EQ(scalar(db, QStringLiteral(
+                  "SELECT count(*) FROM cl3 JOIN cl2 USING (nmb2) WHERE substr(c1, 1, 3) NOT BETWEEN "
+                  "substr(b1, 1, 3) AND substr(b1, -3)")), "0") << "a code outside its block's range";
+    for (const char* patientTable : {"fmain", "fdata", "fbuffer"})
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(patientTable))), "0");
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT count(*) FROM icd")).toInt(), 100);
+    for (const char* handbook : {"recept", "fcenter", "links", "fcure", "fpharm1", "fpharm2"})
+        EXPECT_GT(scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(handbook))).toInt(), 0) << handbook;
+    EXPECT_EQ(scalar(db, QStringLiteral(
+                  "SELECT count(*) FROM fpharm2 WHERE number NOT IN (SELECT number FROM fpharm1) OR "
+                  "coalesce(DOSE, '') = '' OR coalesce(INDICATION, '') = '' OR coalesce(CONTRAIND, '') = '' OR "
+                  "coalesce(BAD_EFFECT, '') = '' OR coalesce(INTERACT, '') = ''")), "0");
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM fcure WHERE txt LIKE '%' || char(10) || '%'")),
+              scalar(db, QStringLiteral("SELECT count(*) FROM fcure"))) << "line breaks of the seed lost";
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT count(*) FROM icd110")).toInt(), 28);
+    EXPECT_GT(scalar(db, QStringLiteral(
+                  "SELECT count(*) FROM icd112 JOIN icd111 ON blockid = grouping1 WHERE chapterno = '11' "
+                  "AND icd112.title LIKE '- - %'")).toInt(), 50);
+}
+
+TEST(MakeDb, BuildsFromTheOfficialRegistry)
+{
+    if (!haveRegistry())
+        GTEST_SKIP() << "the registry is not available here";
+    QTemporaryDir dir;
+    dbtools::SqliteFile db(buildDatabase(dir, true), false);
+    expectConsistentDatabase(db);
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT count(*) FROM cl2")).toInt(), 211);
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT count(*) FROM cl3")).toInt(), 14000);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl3 WHERE c1 IN ('A90', 'A91', 'B59')")), "0");
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT c2 FROM cl3 WHERE c1 = 'I48.0'")),
+              "Пароксизмальная форма фибрилляции предсердий");
+    // Every disease of the dictionary codes to a code the browser has.
+    EXPECT_EQ(column(db, QStringLiteral("SELECT icdcode FROM icd WHERE icdcode NOT IN (SELECT c1 FROM cl3)")),
+              QStringList());
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.part")}).isEmpty());
+}
+
+TEST(MakeDb, FallsBackToItsOwnSubsetWithoutTheRegistry)
+{
+    QTemporaryDir dir;
+    dbtools::SqliteFile db(buildDatabase(dir, false), false);
+    expectConsistentDatabase(db);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl3 WHERE c1 IN ('I10', 'I48.0', 'I25.2', 'I50.0')")), "4");
+}
+
+TEST(MakeDb, NeverTouchesAPresentDatabase)
+{
+    QTemporaryDir dir;
+    const QString path = buildDatabase(dir, false);
+    {
+        dbtools::SqliteFile db(path, false);
+        db.exec(QStringLiteral("INSERT INTO fmain (fam) VALUES ('Пациентова')"));
+    }
+    const QString junk = dir.filePath(QStringLiteral("junk.sqlite"));
+    { QFile f(junk); f.open(QIODevice::WriteOnly); f.write("not a database"); }
+    for (const QString& target : {path, junk}) {
+        const QByteArray before = dbtools::readFileOrThrow(target);
+        const ToolRun run = makeDb({QStringLiteral("create"), target, QStringLiteral("--resources"), resourcesDb()});
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("оставлен без изменений"))) << run.output.toStdString();
+        EXPECT_EQ(dbtools::readFileOrThrow(target), before);
+    }
+}
+
+TEST(MakeDb, FailedBuildLeavesNoFile)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("res/seed"));
+    QFile::copy(resourcesDb() + QStringLiteral("/schema.sql"), dir.filePath(QStringLiteral("res/schema.sql")));
+    QFile seed(dir.filePath(QStringLiteral("res/seed/links.tsv")));
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write("full_name_\tadress\nодно поле\n");
+    seed.close();
+    const QString path = dir.filePath(QStringLiteral("main.sqlite"));
+    const ToolRun run = makeDb({QStringLiteral("create"), path, QStringLiteral("--resources"), dir.filePath(QStringLiteral("res"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("links.tsv, строка 2: полей 1, а нужно 2"))) << run.output.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
+}
+
+// A newer registry in miniature: I48 stays, I48.91 (a row the physician added) and I10 are gone.
+const char* const kNewerRegistry =
+    "ID;REC_CODE;MKB_CODE;MKB_NAME;ID_PARENT;ADDL_CODE;ACTUAL;DATE\n"
+    "1;09;\"IX\";\"БОЛЕЗНИ СИСТЕМЫ КРОВООБРАЩЕНИЯ\";;;1;\n"
+    "2;0901;\"I30-I52\";\"ДРУГИЕ БОЛЕЗНИ СЕРДЦА\";1;;1;\n"
+    "3;\"0901I48\";\"I48\";\"Фибрилляция и трепетание предсердий\";2;;1;\n"
+    "4;\"0901I480\";\"I48.0\";\"Пароксизмальная форма (новая редакция)\";3;;1;\n"
+    "5;0902;\"I20-I25\";\"ИШЕМИЧЕСКАЯ БОЛЕЗНЬ СЕРДЦА\";1;;1;\n"
+    "6;\"0902I20\";\"I20\";\"Стенокардия\";5;;1;\n";
+
+TEST(MakeDb, RegistryReloadKeepsThePhysiciansComments)
+{
+    QTemporaryDir dir;
+    const QString path = buildDatabase(dir, false);
+    {
+        dbtools::SqliteFile db(path, false);
+        db.exec(QStringLiteral(
+            "UPDATE cl3 SET comment = 'контроль МНО' WHERE c1 = 'I48.0';"
+            "INSERT INTO cl3 (nmb2, c1, c2, comment) SELECT nmb2, 'I48.91', 'Своя рубрика', 'для статистики' "
+            "FROM cl3 WHERE c1 = 'I48.0';"
+            "INSERT INTO fmain (fam, icd10) VALUES ('Пациентов', 'I48.0')"));
+    }
+    const QString registry = dir.filePath(QStringLiteral("registry.csv"));
+    QFile file(registry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kNewerRegistry);
+    file.close();
+
+    const ToolRun run = makeDb({QStringLiteral("icd10"), path, registry});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("сохранено комментариев 2 (из них к кодам, которых нет в реестре, 1)")))
+        << run.output.toStdString();
+
+    dbtools::SqliteFile db(path, false);
+    EXPECT_EQ(column(db, QStringLiteral("SELECT c1 || '|' || c2 || '|' || coalesce(comment, '') || '|' || b1 "
+                                        "FROM cl3 JOIN cl2 USING (nmb2) ORDER BY b1, c1")),
+              QStringList({"I20|Стенокардия||I20-I25", "I48|Фибрилляция и трепетание предсердий||I30-I52",
+                           "I48.0|Пароксизмальная форма (новая редакция)|контроль МНО|I30-I52",
+                           "I48.91|Своя рубрика|для статистики|I30-I52"}));
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl1")), "1");
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT fam FROM fmain")), "Пациентов");
+}
+
+TEST(MakeDb, BadInputChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = buildDatabase(dir, false);
+    const QString notDb = dir.filePath(QStringLiteral("notes.txt"));
+    { QFile f(notDb); f.open(QIODevice::WriteOnly); f.write("просто текст, не база данных"); }
+    const QString otherDb = dir.filePath(QStringLiteral("other.sqlite"));
+    { dbtools::SqliteFile other(otherDb, true); other.exec(QStringLiteral("CREATE TABLE t (x)")); }
+    const QString brokenRegistry = dir.filePath(QStringLiteral("broken.csv"));
+    { QFile f(brokenRegistry); f.open(QIODevice::WriteOnly); f.write("ID;MKB_CODE\n1;I10\n"); }
+    const QString sample = resourcesDb() + QStringLiteral("/icd11-sample.txt");
+    const QString validRegistry = dir.filePath(QStringLiteral("registry.csv"));
+    { QFile f(validRegistry); f.open(QIODevice::WriteOnly); f.write(kNewerRegistry); }
+    const QString folderWithoutRegistry = resourcesDb() + QStringLiteral("/icd10-subset");
+
+    const struct {
+        QStringList args;
+        QString target;
+        const char* message;
+    } cases[] = {
+        {{"icd10", notDb, validRegistry}, notDb, "file is not a database"},
+        {{"icd10", path, brokenRegistry}, path, "нет столбца MKB_NAME"},
+        {{"icd10", path, folderWithoutRegistry}, path, "нет файла реестра"},
+        {{"icd11", otherDb, sample}, otherDb, "нет таблицы icd110"},
+        {{"icd11", path, brokenRegistry}, path, "нет столбца Code"},
+        {{"icd11", dir.filePath("absent.sqlite"), sample}, {}, "Не удалось открыть базу"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = c.target.isEmpty() ? QByteArray() : dbtools::readFileOrThrow(c.target);
+        const ToolRun run = makeDb(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.message))) << run.output.toStdString();
+        if (!c.target.isEmpty())
+            EXPECT_EQ(dbtools::readFileOrThrow(c.target), before) << c.args.join(u' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("absent.sqlite")));
+}
+
+TEST(MakeDb, ImportsAWhoSimpleTabulation)
+{
+    QTemporaryDir dir;
+    const QString path = buildDatabase(dir, false);
+    const ToolRun run = makeDb({QStringLiteral("icd11"), path, resourcesDb() + QStringLiteral("/icd11-sample.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    dbtools::SqliteFile db(path, false);
+    EXPECT_EQ(column(db, QStringLiteral("SELECT chapterno FROM icd110")), QStringList({"01", "11", "25"}));
+    EXPECT_EQ(column(db, QStringLiteral("SELECT blockid FROM icd111 WHERE icd111.chapterno = '11'")),
+              QStringList({"BlockL1-BA0"}));
+    EXPECT_EQ(column(db, QStringLiteral("SELECT code FROM icd112 WHERE icd112.grouping1 = 'BlockL1-BA0'")),
+              QStringList({"BA00", "BA00.Z", "BA01"}));
+    // The browser's search pattern with an empty code part must still match every row.
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM icd112 WHERE code LIKE '%%'")), "7");
+    EXPECT_EQ(column(db, QStringLiteral("SELECT code FROM icd113 WHERE title LIKE '%cholera%' AND code LIKE '%%'")),
+              QStringList({"1A00"}));
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM icd113")), "6");
+}
+
+}  // namespace
