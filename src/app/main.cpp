@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "data/datamodule.h"
 #include "platform/desktop.h"
 #include "platform/instancelock.h"
 #include "widgets/filedialogservice.h"
@@ -105,7 +106,11 @@ int main(int argc, char** argv)
     context.files = &files;
     context.desktop = &desktop;
 
+    TdmDoctor dmDoctor(*messages);
+    context.dm = &dmDoctor;
     TfmMain mainWindow(context, programDir);
+    dmDoctor.onDocumentCounterReset = [&mainWindow] { mainWindow.settings().nmb1 = 0; };
+    context.showAllDiaryRecords = [&mainWindow] { mainWindow.showAllDiaryRecords(); };
     mainWindow.show();
     if (!screenshotPath.isEmpty()) {
         QTimer::singleShot(500, &mainWindow, [&mainWindow, screenshotPath] {

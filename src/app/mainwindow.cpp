@@ -6,7 +6,16 @@
 #include "core/version.h"
 #include "platform/desktop.h"
 #include "widgets/filedialogservice.h"
+#include "widgets/fileview.h"
+#include "widgets/icons.h"
+#include "widgets/iconcolumndelegate.h"
 #include "widgets/messageservice.h"
+#include "app/patientpanel.h"
+#include "core/recordkinds.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "data/datasetmodel.h"
+#include "data/dberror.h"
 
 #ifdef HAVE_QUORVALE_CALC
 #include "calc/calcwindow.h"
@@ -19,14 +28,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -53,7 +61,8 @@ struct TfmMain::Command {
     Bar bar;
     void (TfmMain::*handler)();
     bool separatorAfter;
-    QStyle::StandardPixmap icon;
+    const char* icon;           // the program's own icon, by name
+    void (TfmMain::*buttonHandler)() = nullptr;  // when the button differs from the menu item
 };
 
 TfmMain::TfmMain(AppContext& context, const QString& dir, QWidget* parent) : QMainWindow(parent), ctx_(context)
@@ -93,6 +102,86 @@ void TfmMain::FormCreate(const QString& dir)
     readSettingsFile();
     buildLayout();
     buildCommands();
+    connectDatabase();
+    bindData();
+    enableWindowCommands();
+}
+
+void TfmMain::showDatabaseError(const QString& message)
+{
+    ctx_.messages->okCancel(message + QStringLiteral(" in database: ") + settings_.DataBaseFullPath, settings_.DataBase);
+}
+
+void TfmMain::connectDatabase()
+{
+    settings_.DataBaseFullPath =
+        core::databaseFullPath(settings_, [](const QString& path) { return QFileInfo::exists(path); });
+    if (!ctx_.dm)
+        return;
+    if (!QFileInfo::exists(settings_.DataBaseFullPath)) {
+        ctx_.messages->warning(QStringLiteral("Ошибка связи с базой данных ") + settings_.DataBaseFullPath);
+        return;
+    }
+    try {
+        ctx_.dm->connectTo(settings_.DataBaseFullPath);
+    } catch (const std::exception& e) {
+        // Opening datasets on a connection that failed would only repeat the same message.
+        showDatabaseError(QString::fromUtf8(e.what()));
+        return;
+    }
+    for (data::Dataset* dataset : ctx_.dm->openingOrder()) {
+        try {
+            dataset->open();
+        } catch (const std::exception& e) {
+            showDatabaseError(QString::fromUtf8(e.what()));
+            break;
+        }
+    }
+    databaseReady_ = ctx_.dm->fdqMain->isOpen() && ctx_.dm->fdqData->isOpen();
+}
+
+void TfmMain::bindData()
+{
+    if (!databaseReady_)
+        return;
+    data::Dataset& patients = *ctx_.dm->fdqMain;
+    data::Dataset& diary = *ctx_.dm->fdqData;
+
+    patientModel_ = new data::DatasetModel(patients, this);
+    patientModel_->setColumns({{QStringLiteral("fam"), QStringLiteral("Фамилия")}, {QStringLiteral("mark"), QStringLiteral("*")}});
+    patientModel_->setReadOnly(true);
+    auto* patientLink = new data::DatasetViewLink(DBGridEhMain, patientModel_);
+    DBGridEhMain->setItemDelegateForColumn(
+        1, new widgets::IconColumnDelegate([](const QVariant& v) { return widgets::markIcon(v.toInt()); }, nullptr, this));
+    DBGridEhMain->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    DBGridEhMain->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    DBGridEhMain->setColumnWidth(1, 26);
+    DBGridEhMain->setWordWrap(true);
+
+    diaryModel_ = new data::DatasetModel(diary, this);
+    diaryModel_->setColumns({{QStringLiteral("dateinvest"), QStringLiteral("Дата")}, {QStringLiteral("type1"), QStringLiteral("Тип")}});
+    diaryModel_->setReadOnly(true);
+    auto* diaryLink = new data::DatasetViewLink(DBGridEhData, diaryModel_);
+    DBGridEhData->setItemDelegateForColumn(
+        1, new widgets::IconColumnDelegate(
+               [](const QVariant& v) { return widgets::recordKindIcon(core::recordKindIndex(v.toString())); },
+               [](const QVariant& v) { return core::recordKindCaption(v.toString()); }, this));
+    DBGridEhData->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    DBGridEhData->horizontalHeader()->setSectionsClickable(true);
+    connect(DBGridEhData->horizontalHeader(), &QHeaderView::sectionClicked, this, &TfmMain::DBGridEhDataTitleClick);
+    connect(DBGridEhData, &QTableView::doubleClicked, this, &TfmMain::DBGridEhDataDblClick);
+    connect(DBGridEhMain, &QTableView::doubleClicked, this, [this] {
+        if (windows.patientCard)
+            windows.patientCard(-1, true);
+    });
+    for (auto* link : {patientLink, diaryLink})
+        connect(link, &data::DatasetViewLink::failed, this, [this](const QString& m) { ctx_.messages->error(m); });
+    for (data::Dataset* dataset : {&patients, &diary}) {
+        connect(dataset, &data::Dataset::dataReset, this, &TfmMain::updateCounts);
+        connect(dataset, &data::Dataset::rowInserted, this, &TfmMain::updateCounts);
+        connect(dataset, &data::Dataset::rowRemoved, this, &TfmMain::updateCounts);
+    }
+    panel_->bind(patients, *ctx_.messages);
 }
 
 void TfmMain::readSettingsFile()
@@ -122,13 +211,15 @@ void TfmMain::buildLayout()
     listBar_ = new QToolBar(central);
     listBar_->setObjectName(QStringLiteral("ToolBarList"));
     listBar_->setIconSize(QSize(16, 16));
+    lblPatientCount = new QLabel(central);
+    lblPatientCount->setObjectName(QStringLiteral("lblPatientCount"));
     listColumn->addWidget(DBGridEhMain, 1);
+    listColumn->addWidget(lblPatientCount);
     listColumn->addWidget(listBar_);
     columns->addLayout(listColumn, 3);
 
-    auto* panel = new QGroupBox(QStringLiteral("Пациент"), central);
-    panel->setObjectName(QStringLiteral("PanelPatient"));
-    columns->addWidget(panel, 4);
+    panel_ = new PatientPanel(central);
+    columns->addWidget(panel_, 4);
 
     auto* diaryColumn = new QVBoxLayout;
     DBGridEhData = new QTableView(central);
@@ -142,7 +233,15 @@ void TfmMain::buildLayout()
     DBComboBoxEh1 = new QComboBox(central);
     DBComboBoxEh1->setObjectName(QStringLiteral("DBComboBoxEh1"));
     DBComboBoxEh1->setMaxVisibleItems(29);
+    for (int i = 0; i < core::kRecordKindCount; ++i)
+        DBComboBoxEh1->addItem(widgets::recordKindIcon(i), QString::fromUtf8(core::recordKind(i).filterCaption));
+    DBComboBoxEh1->addItem(QString::fromUtf8(core::kAllRecordsCaption));
+    DBComboBoxEh1->setCurrentIndex(core::kAllRecordsIndex);
+    connect(DBComboBoxEh1, &QComboBox::currentIndexChanged, this, &TfmMain::DBComboBoxEh1Change);
+    lblRecordCount = new QLabel(QStringLiteral("Записи:"), central);
+    lblRecordCount->setObjectName(QStringLiteral("lblRecordCount"));
     diaryColumn->addWidget(DBGridEhData, 1);
+    diaryColumn->addWidget(lblRecordCount);
     diaryColumn->addWidget(diaryBar_);
     diaryColumn->addWidget(DBComboBoxEh1);
     columns->addLayout(diaryColumn, 3);
@@ -167,7 +266,6 @@ void TfmMain::buildLayout()
 void TfmMain::buildCommands()
 {
     using K = QKeySequence;
-    using S = QStyle;
 #ifdef HAVE_QUORVALE_CALC
     constexpr auto calc = &TfmMain::mnCalcClick;
 #else
@@ -180,37 +278,37 @@ void TfmMain::buildCommands()
     const char* help = "Справка";
     const char* program = "Программа";
     const Command commands[] = {
-        {patients, "Данные о пациенте", "mnEditPntData", K(Qt::Key_F2), "tbtnEditPntData", "Данные о пациенте", Bar::Main, nullptr, false, S::SP_FileDialogContentsView},
-        {patients, "Тесты", "mnEditData", K(Qt::Key_F3), "tbtnEditData", "Дневник", Bar::Main, nullptr, false, S::SP_FileDialogDetailedView},
-        {patients, "Графики", "mnPics", K(Qt::CTRL | Qt::Key_G), "tbtnPicsShow", "Графические документы", Bar::Main, nullptr, false, S::SP_DirIcon},
-        {patients, "История болезни", "mnHyst", K(Qt::CTRL | Qt::Key_H), "tbtnHyst", "История болезни", Bar::Main, nullptr, true, S::SP_FileIcon},
-        {patients, "Добавление", "mnAdd", K(), nullptr, nullptr, Bar::None, nullptr, false, S::SP_FileIcon},
-        {nullptr, nullptr, nullptr, K(), "tbtnAdd", "Добавление пациента", Bar::List, nullptr, false, S::SP_FileDialogNewFolder},
-        {patients, "Удаление", "mnDelete", K(), "tbtnDelete", "Удаление пациента", Bar::List, nullptr, true, S::SP_TrashIcon},
-        {patients, "Сохранение", "mnSave", K(Qt::CTRL | Qt::Key_S), nullptr, nullptr, Bar::None, nullptr, false, S::SP_DialogSaveButton},
-        {patients, "Выход", "mnExit", K(Qt::ALT | Qt::Key_X), "tbtnClose", "Выход ", Bar::Main, &TfmMain::mnExitClick, false, S::SP_DialogCloseButton},
-        {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, nullptr, false, S::SP_FileDialogContentsView},
-        {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, nullptr, false, S::SP_FileIcon},
-        {nullptr, nullptr, nullptr, K(), "tbtnSortFam1", "Сортировка по фамилии", Bar::List, nullptr, false, S::SP_ArrowDown},
-        {nullptr, nullptr, nullptr, K(), "tbtnSortDatUpdate", "Сортировка по дате обновления", Bar::List, nullptr, false, S::SP_ArrowUp},
-        {report, "Создание ", "mnReportPreview", K(Qt::Key_F4), "tbtnRepPreview", "Отчет", Bar::Main, nullptr, false, S::SP_FileDialogInfoView},
-        {report, "Диаграмма параметров", "mnGraph", K(Qt::Key_F5), "tbtnGraph", "График параметров", Bar::Main, nullptr, true, S::SP_ComputerIcon},
-        {report, "Папка отчетов", "mnReportCat", K(), "tbtnReportFolder", "Папка отчетов", Bar::Main, &TfmMain::mnReportCatClick, false, S::SP_DirOpenIcon},
-        {report, "Папка файлов", "mnGraphCat", K(), "tbtnGraphFolder", "Каталог файлов", Bar::Main, &TfmMain::mnGraphCatClick, false, S::SP_DirLinkIcon},
-        {analysis, "Статистика", "mnInformation", K(), nullptr, nullptr, Bar::None, nullptr, false, S::SP_FileIcon},
-        {analysis, "Коморбидность", "mnComorbidity", K(), nullptr, nullptr, Bar::None, nullptr, false, S::SP_FileIcon},
-        {help, "Калькуляторы", "mnCalc", K(Qt::Key_F6), "tbtnCalc", "Калькуляторы", Bar::Main, calc, false, S::SP_DesktopIcon},
-        {help, "МКБ-10", "mnICD10", K(Qt::Key_F7), "tbtnICD10", "МКБ-10", Bar::Main, nullptr, false, S::SP_FileDialogListView},
-        {help, "Рецепт ", "mnRecept", K(Qt::Key_F8), "tbtnRecept", "Выписка рецепта", Bar::Main, nullptr, false, S::SP_FileDialogEnd},
-        {help, "Календарь", "mnCalendar", K(), "tbtnCalendar", "Календарь", Bar::Main, nullptr, true, S::SP_FileDialogBack},
-        {help, "Рекомендации", "mnCureSyndroms", K(Qt::Key_F9), "tbtnCureSyndrom", "Рекомендации", Bar::Main, nullptr, false, S::SP_MessageBoxInformation},
-        {help, "Фармакология", "mnPharm", K(), "tbtnPharm", "Фармсправочник", Bar::Main, nullptr, true, S::SP_DriveHDIcon},
-        {help, "Центры медицины", "N5", K(Qt::Key_F10), "tbtnCenter", "Центры медицины", Bar::Main, nullptr, false, S::SP_DriveNetIcon},
-        {help, "Медицина в Интернете", "mnTherapy", K(), nullptr, nullptr, Bar::None, nullptr, false, S::SP_FileIcon},
-        {program, "Настройка ", "mnConfiguration", K(), "tbtnConfig", "Настройка программы", Bar::Main, nullptr, false, S::SP_FileDialogDetailedView},
-        {program, "Системная информация", "mnSys", K(), nullptr, nullptr, Bar::None, nullptr, false, S::SP_FileIcon},
-        {program, "Справочник ", "mnHelp1", K(), nullptr, nullptr, Bar::None, &TfmMain::mnHelp1Click, true, S::SP_DialogHelpButton},
-        {program, "О программе...", "mnAbout", K(), nullptr, nullptr, Bar::None, nullptr, false, S::SP_FileIcon},
+        {patients, "Данные о пациенте", "mnEditPntData", K(Qt::Key_F2), "tbtnEditPntData", "Данные о пациенте", Bar::Main, &TfmMain::mnEditPntDataClick, false, "patient-card", &TfmMain::tbtnEditPntDataClick},
+        {patients, "Тесты", "mnEditData", K(Qt::Key_F3), "tbtnEditData", "Дневник", Bar::Main, &TfmMain::mnEditDataClick, false, "diary"},
+        {patients, "Графики", "mnPics", K(Qt::CTRL | Qt::Key_G), "tbtnPicsShow", "Графические документы", Bar::Main, nullptr, false, "pictures"},
+        {patients, "История болезни", "mnHyst", K(Qt::CTRL | Qt::Key_H), "tbtnHyst", "История болезни", Bar::Main, &TfmMain::mnHystClick, true, "history"},
+        {patients, "Добавление", "mnAdd", K(), nullptr, nullptr, Bar::None, &TfmMain::mnAddClick, false, "patient-add"},
+        {nullptr, nullptr, nullptr, K(), "tbtnAdd", "Добавление пациента", Bar::List, &TfmMain::tbtnAddClick, false, "patient-add"},
+        {patients, "Удаление", "mnDelete", K(), "tbtnDelete", "Удаление пациента", Bar::List, &TfmMain::tbtnDeleteClick, true, "patient-delete"},
+        {patients, "Сохранение", "mnSave", K(Qt::CTRL | Qt::Key_S), nullptr, nullptr, Bar::None, nullptr, false, "save-backup"},
+        {patients, "Выход", "mnExit", K(Qt::ALT | Qt::Key_X), "tbtnClose", "Выход ", Bar::Main, &TfmMain::mnExitClick, false, "exit"},
+        {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, nullptr, false, "search"},
+        {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, nullptr, false, "sql"},
+        {nullptr, nullptr, nullptr, K(), "tbtnSortFam1", "Сортировка по фамилии", Bar::List, &TfmMain::tbtnSortFam1Click, false, "sort-name"},
+        {nullptr, nullptr, nullptr, K(), "tbtnSortDatUpdate", "Сортировка по дате обновления", Bar::List, &TfmMain::tbtnSortDatUpdateClick, false, "sort-date"},
+        {report, "Создание ", "mnReportPreview", K(Qt::Key_F4), "tbtnRepPreview", "Отчет", Bar::Main, nullptr, false, "report"},
+        {report, "Диаграмма параметров", "mnGraph", K(Qt::Key_F5), "tbtnGraph", "График параметров", Bar::Main, &TfmMain::mnGraphClick, true, "graph", &TfmMain::tbtnGraphClick},
+        {report, "Папка отчетов", "mnReportCat", K(), "tbtnReportFolder", "Папка отчетов", Bar::Main, &TfmMain::mnReportCatClick, false, "report-folder"},
+        {report, "Папка файлов", "mnGraphCat", K(), "tbtnGraphFolder", "Каталог файлов", Bar::Main, &TfmMain::mnGraphCatClick, false, "files-folder"},
+        {analysis, "Статистика", "mnInformation", K(), nullptr, nullptr, Bar::None, &TfmMain::mnInformationClick, false, "statistics"},
+        {analysis, "Коморбидность", "mnComorbidity", K(), nullptr, nullptr, Bar::None, nullptr, false, "comorbidity"},
+        {help, "Калькуляторы", "mnCalc", K(Qt::Key_F6), "tbtnCalc", "Калькуляторы", Bar::Main, calc, false, "calculator"},
+        {help, "МКБ-10", "mnICD10", K(Qt::Key_F7), "tbtnICD10", "МКБ-10", Bar::Main, nullptr, false, "icd10"},
+        {help, "Рецепт ", "mnRecept", K(Qt::Key_F8), "tbtnRecept", "Выписка рецепта", Bar::Main, nullptr, false, "prescription"},
+        {help, "Календарь", "mnCalendar", K(), "tbtnCalendar", "Календарь", Bar::Main, nullptr, true, "calendar"},
+        {help, "Рекомендации", "mnCureSyndroms", K(Qt::Key_F9), "tbtnCureSyndrom", "Рекомендации", Bar::Main, nullptr, false, "recommendations"},
+        {help, "Фармакология", "mnPharm", K(), "tbtnPharm", "Фармсправочник", Bar::Main, nullptr, true, "pharmacology"},
+        {help, "Центры медицины", "N5", K(Qt::Key_F10), "tbtnCenter", "Центры медицины", Bar::Main, nullptr, false, "centres"},
+        {help, "Медицина в Интернете", "mnTherapy", K(), nullptr, nullptr, Bar::None, nullptr, false, "internet"},
+        {program, "Настройка ", "mnConfiguration", K(), "tbtnConfig", "Настройка программы", Bar::Main, nullptr, false, "settings"},
+        {program, "Системная информация", "mnSys", K(), nullptr, nullptr, Bar::None, nullptr, false, "system-info"},
+        {program, "Справочник ", "mnHelp1", K(), nullptr, nullptr, Bar::None, &TfmMain::mnHelp1Click, true, "help"},
+        {program, "О программе...", "mnAbout", K(), nullptr, nullptr, Bar::None, nullptr, false, "about"},
     };
 
     QMap<QString, QMenu*> menus;
@@ -226,13 +324,19 @@ void TfmMain::buildCommands()
     for (QToolBar* bar : {listBar_, diaryBar_}) {
         const QString prefix = bar == listBar_ ? QStringLiteral("Main") : QStringLiteral("Data");
         bool first = true;
-        for (auto [name, hint, icon] : {std::tuple{"First", "Первая запись", S::SP_MediaSkipBackward},
-                                        std::tuple{"Last", "Последняя запись", S::SP_MediaSkipForward}}) {
+        for (auto [name, hint, icon] : {std::tuple{"First", "Первая запись", "first"},
+                                        std::tuple{"Last", "Последняя запись", "last"}}) {
             auto* button = new QToolButton(bar);
             button->setObjectName(QStringLiteral("tbtn") + QString::fromLatin1(name) + prefix);
             button->setToolTip(QString::fromUtf8(hint));
-            button->setIcon(style()->standardIcon(icon));
-            button->setEnabled(false);
+            button->setIcon(widgets::commandIcon(QString::fromLatin1(icon)));
+            buttons_.insert(button->objectName(), button);
+            const bool patients = bar == listBar_;
+            const bool toFirst = QLatin1String(name) == QLatin1String("First");
+            connect(button, &QToolButton::clicked, this, [this, patients, toFirst] {
+                data::Dataset* dataset = patients ? ctx_.dm->fdqMain : ctx_.dm->fdqData;
+                guarded([dataset, toFirst] { toFirst ? dataset->first() : dataset->last(); });
+            });
             bar->insertWidget(bar->actions().value(first ? 0 : 1), button);
             first = false;
         }
@@ -241,7 +345,7 @@ void TfmMain::buildCommands()
 
 void TfmMain::addCommand(const Command& command, QMenu* menu, QToolBar* bar)
 {
-    const QIcon icon = style()->standardIcon(command.icon);
+    const QIcon icon = widgets::commandIcon(QString::fromLatin1(command.icon));
     if (menu) {
         QAction* item = menu->addAction(icon, QString::fromUtf8(command.text));
         item->setObjectName(QString::fromLatin1(command.item));
@@ -261,7 +365,8 @@ void TfmMain::addCommand(const Command& command, QMenu* menu, QToolBar* bar)
         button->setIcon(icon);
         button->setEnabled(command.handler != nullptr);
         if (command.handler)
-            connect(button, &QToolButton::clicked, this, command.handler);
+            connect(button, &QToolButton::clicked, this,
+                    command.buttonHandler ? command.buttonHandler : command.handler);
         bar->addWidget(button);
         buttons_.insert(button->objectName(), button);
         if (command.separatorAfter && bar == mainBar_)
@@ -290,11 +395,248 @@ void TfmMain::FormShow()
     setFixedSize(kClientWidth, kClientHeight + chrome);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    if (!databaseReady_)
+        return;
+    {
+        const QSignalBlocker quiet(DBComboBoxEh1);
+        DBComboBoxEh1->setCurrentIndex(core::kAllRecordsIndex);
+    }
+    // No transaction is held for the whole run: each window's commit is durable when it returns.
+    guarded([this] {
+        reopenPatients(QStringLiteral("select * from fmain order by data_last desc"));
+        ctx_.dm->fdqData->open(QString::fromLatin1(core::kDiaryNewestFirstSql));
+    });
+    updateCounts();
+}
+
+void TfmMain::updateCounts()
+{
+    const bool ready = databaseReady_ && ctx_.dm->fdqMain->isOpen();
+    lblPatientCount->setText(QStringLiteral("Всего пациентов: ") +
+                             QString::number(ready ? ctx_.dm->fdqMain->recordCount() : 0));
+    const bool diaryReady = databaseReady_ && ctx_.dm->fdqData->isOpen();
+    lblRecordCount->setText(QStringLiteral("Записи: ") + QString::number(diaryReady ? ctx_.dm->fdqData->recordCount() : 0));
+}
+
+bool TfmMain::guarded(const std::function<void()>& operation)
+{
+    try {
+        operation();
+        return true;
+    } catch (const std::exception& e) {
+        ctx_.messages->error(QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 void TfmMain::closeEvent(QCloseEvent* event)
 {
-    event->accept();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+bool TfmMain::FormClose()
+{
+    if (!databaseReady_)
+        return true;
+    data::Dataset& patients = *ctx_.dm->fdqMain;
+    data::Connection& connection = ctx_.dm->myFDConnection1;
+    panel_->commitTypedDates();
+    try {
+        connection.startTransaction();
+        if (patients.state() == data::Dataset::State::Edit || patients.state() == data::Dataset::State::Insert)
+            patients.post();
+        patients.applyUpdates();
+        patients.commitUpdates();
+        connection.commit();
+    } catch (const std::exception& e) {
+        if (connection.inTransaction())
+            connection.rollback();
+        ctx_.messages->error(QString::fromUtf8(e.what()));
+        // Staying open keeps the typed data on screen; closing anyway is the physician's choice.
+        if (!ctx_.messages->confirm(QStringLiteral("Изменения пациента не сохранены. Закрыть программу без сохранения?")))
+            return false;
+        patients.cancelUpdates();
+    }
+    guarded([this] { ctx_.dm->closeAll(); });
+    return true;
+}
+
+void TfmMain::setCommandEnabled(const char* item, const char* button, bool on)
+{
+    if (item && actions_.contains(QString::fromLatin1(item)))
+        actions_.value(QString::fromLatin1(item))->setEnabled(on);
+    if (button && buttons_.contains(QString::fromLatin1(button)))
+        buttons_.value(QString::fromLatin1(button))->setEnabled(on);
+}
+
+void TfmMain::enableWindowCommands()
+{
+    const bool db = databaseReady_;
+    setCommandEnabled("mnEditPntData", "tbtnEditPntData", db && bool(windows.patientCard));
+    setCommandEnabled("mnHyst", "tbtnHyst", db && bool(windows.patientCard));
+    setCommandEnabled("mnAdd", "tbtnAdd", db && bool(windows.patientCard));
+    setCommandEnabled("mnEditData", "tbtnEditData", db && bool(windows.diary));
+    setCommandEnabled("mnDelete", "tbtnDelete", db);
+    setCommandEnabled(nullptr, "tbtnSortFam1", db);
+    setCommandEnabled(nullptr, "tbtnSortDatUpdate", db);
+    for (const char* button : {"tbtnFirstMain", "tbtnLastMain", "tbtnFirstData", "tbtnLastData"})
+        setCommandEnabled(nullptr, button, db);
+    setCommandEnabled("mnGraph", "tbtnGraph", db && bool(windows.parameterGraph));
+    setCommandEnabled("mnInformation", nullptr, db && bool(windows.statistics));
+    DBComboBoxEh1->setEnabled(db);
+}
+
+void TfmMain::FileView(const QString& path)
+{
+    const QString recordFile = databaseReady_ ? ctx_.dm->fdqData->asString(QStringLiteral("FILE_PIC")) : QString();
+    widgets::FileView(ctx_, path, recordFile);
+}
+
+void TfmMain::showAllDiaryRecords()
+{
+    const QSignalBlocker quiet(DBComboBoxEh1);
+    DBComboBoxEh1->setCurrentIndex(core::kAllRecordsIndex);
+}
+
+void TfmMain::mnEditPntDataClick()
+{
+    if (windows.patientCard)
+        windows.patientCard(1, true);
+}
+
+void TfmMain::tbtnEditPntDataClick()
+{
+    if (windows.patientCard)
+        windows.patientCard(-1, true);
+}
+
+void TfmMain::mnHystClick()
+{
+    if (windows.patientCard)
+        windows.patientCard(2, true);
+}
+
+void TfmMain::mnEditDataClick()
+{
+    if (windows.diary)
+        windows.diary();
+}
+
+void TfmMain::appendPatient()
+{
+    data::Dataset& patients = *ctx_.dm->fdqMain;
+    if (patients.state() == data::Dataset::State::Edit)
+        patients.post();
+    patients.append();
+}
+
+void TfmMain::mnAddClick()
+{
+    if (guarded([this] { appendPatient(); }) && windows.patientCard)
+        windows.patientCard(-1, false);
+}
+
+void TfmMain::tbtnAddClick()
+{
+    const QString newestFirst = QStringLiteral("select * from fmain order by data_last desc");
+    qint64 added = -1;
+    const bool ok = guarded([&] {
+        reopenPatients(newestFirst);
+        appendPatient();
+        added = ctx_.dm->fdqMain->asInt(QStringLiteral("number"));
+    });
+    if (!ok)
+        return;
+    if (windows.patientCard)
+        windows.patientCard(0, false);
+    // The card edits the current row: keep it on the new patient after the list is re-read.
+    guarded([&] {
+        reopenPatients(newestFirst);
+        ctx_.dm->fdqMain->locate(QStringLiteral("number"), added);
+    });
+}
+
+void TfmMain::tbtnDeleteClick()
+{
+    guarded([this] {
+        if (ctx_.dm->fdqMain->recordCount() > 0)
+            ctx_.dm->fdqMain->deleteRecord();
+    });
+    updateCounts();
+}
+
+void TfmMain::reopenPatients(const QString& sql)
+{
+    panel_->commitTypedDates();
+    ctx_.dm->fdqMain->open(sql);
+}
+
+void TfmMain::sortPatients(const QString& column)
+{
+    IsASCSort1 = !IsASCSort1;
+    guarded([&] {
+        reopenPatients(QStringLiteral("select * from fmain order by ") + column +
+                       (IsASCSort1 ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+        ctx_.dm->fdqMain->applyUpdates();
+        ctx_.dm->fdqMain->refresh();
+    });
+}
+
+void TfmMain::tbtnSortFam1Click() { sortPatients(QStringLiteral("FAM")); }
+
+void TfmMain::tbtnSortDatUpdateClick() { sortPatients(QStringLiteral("DATA_LAST")); }
+
+void TfmMain::mnGraphClick()
+{
+    if (windows.parameterGraph)
+        windows.parameterGraph();
+}
+
+void TfmMain::tbtnGraphClick()
+{
+    // The diary grid stops redrawing while the graph walks through the records.
+    ctx_.dm->fdqData->disableControls();
+    mnGraphClick();
+    ctx_.dm->fdqData->enableControls();
+}
+
+void TfmMain::mnInformationClick()
+{
+    if (windows.statistics)
+        windows.statistics();
+}
+
+void TfmMain::DBComboBoxEh1Change(int index)
+{
+    if (databaseReady_)
+        guarded([&] { ctx_.dm->fdqData->open(core::diaryFilterSql(index)); });
+}
+
+void TfmMain::DBGridEhDataTitleClick(int column)
+{
+    if (!databaseReady_)
+        return;
+    const QString field = column == 0 ? QStringLiteral("dateinvest") : QStringLiteral("type1");
+    const QString direction = IsASCSort ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    guarded([&] { ctx_.dm->fdqData->open(QStringLiteral("SELECT * FROM fdata ORDER BY ") + field + direction); });
+    IsASCSort = !IsASCSort;
+}
+
+void TfmMain::DBGridEhDataDblClick()
+{
+    if (!databaseReady_ || ctx_.dm->fdqData->recordCount() == 0)
+        return;
+    const QString fileName = ctx_.dm->fdqData->asString(QStringLiteral("FILE_PIC"));
+    const QString path = widgets::documentPath(settings_.DocCatalog, fileName);
+    if (QFileInfo::exists(path))
+        FileView(path);
+    else if (!fileName.trimmed().isEmpty())
+        ctx_.messages->information(QStringLiteral("Файла нет: ") + path);
+    else if (windows.textView)
+        windows.textView();
 }
 
 void TfmMain::mnExitClick() { close(); }

@@ -11,6 +11,10 @@ class QToolBar;
 class QComboBox;
 class QTableView;
 class QLabel;
+class PatientPanel;
+namespace data {
+class DatasetModel;
+}
 
 // The program's main window: menus, tool bar, patient list, patient panel and diary. It holds
 // the settings record for every other window.
@@ -24,10 +28,36 @@ public:
     core::AppSettings& settings() { return settings_; }
     QAction* action(const QString& objectName) const;
     QToolButton* toolButton(const QString& objectName) const;
+    bool databaseReady() const { return databaseReady_; }
 
     // The caption text: "Тарволен " + major.minor.release.build.
     static QString captionText();
     static QString statusText();
+
+    // Opens a document file as the diary grid does.
+    void FileView(const QString& path);
+    // The diary's kind filter back to "все записи" (called by the diary window when it closes).
+    void showAllDiaryRecords();
+
+    // The windows other parts build; each is opened by its commands once it is set.
+    struct Windows {
+        std::function<void(int page, bool modal)> patientCard;  // page -1: as it was
+        std::function<void()> diary;
+        std::function<void()> parameterGraph;
+        std::function<void()> statistics;
+        std::function<void()> textView;
+    };
+    Windows windows;
+    // Enables the commands of the windows set in `windows`.
+    void enableWindowCommands();
+
+    QTableView* DBGridEhMain = nullptr;
+    QTableView* DBGridEhData = nullptr;
+    QComboBox* DBComboBoxEh1 = nullptr;
+    QLabel* lblPatientCount = nullptr;
+    QLabel* lblRecordCount = nullptr;
+    bool IsASCSort1 = true;
+    bool IsASCSort = false;
 
 public slots:
     void mnExitClick();
@@ -35,6 +65,21 @@ public slots:
     void mnReportCatClick();
     void mnGraphCatClick();
     void mnCalcClick();
+    void mnEditPntDataClick();
+    void tbtnEditPntDataClick();
+    void mnEditDataClick();
+    void mnHystClick();
+    void mnAddClick();
+    void tbtnAddClick();
+    void tbtnDeleteClick();
+    void tbtnSortFam1Click();
+    void tbtnSortDatUpdateClick();
+    void mnGraphClick();
+    void tbtnGraphClick();
+    void mnInformationClick();
+    void DBComboBoxEh1Change(int index);
+    void DBGridEhDataTitleClick(int column);
+    void DBGridEhDataDblClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -44,26 +89,34 @@ private:
     struct Command;
     void FormCreate(const QString& dir);
     void FormShow();
+    bool FormClose();
     void readSettingsFile();
+    void connectDatabase();
+    void bindData();
     void buildLayout();
     void buildCommands();
     void addCommand(const Command& command, QMenu* menu, QToolBar* bar);
+    void setCommandEnabled(const char* item, const char* button, bool on);
     void openFromFolder(const QString& folder, const QString& filter);
+    void showDatabaseError(const QString& message);
+    void updateCounts();
+    void sortPatients(const QString& column);
+    void reopenPatients(const QString& sql);
+    void appendPatient();
+    // Runs a data operation; a data-layer failure is shown with its own message.
+    bool guarded(const std::function<void()>& operation);
 
     AppContext& ctx_;
     core::AppSettings settings_;
     bool shown_ = false;
+    bool databaseReady_ = false;
     QMap<QString, QAction*> actions_;
     QMap<QString, QToolButton*> buttons_;
     QToolBar* mainBar_ = nullptr;
     QToolBar* listBar_ = nullptr;
     QToolBar* diaryBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-
-public:
-    QTableView* DBGridEhMain = nullptr;
-    QTableView* DBGridEhData = nullptr;
-    QComboBox* DBComboBoxEh1 = nullptr;
-    bool IsASCSort1 = true;
-    bool IsASCSort = false;
+    PatientPanel* panel_ = nullptr;
+    data::DatasetModel* patientModel_ = nullptr;
+    data::DatasetModel* diaryModel_ = nullptr;
 };

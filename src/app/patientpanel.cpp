@@ -1,0 +1,77 @@
+#include "app/patientpanel.h"
+
+#include "data/fieldbinding.h"
+#include "record/datefieldbinding.h"
+#include "widgets/messageservice.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList kDateFields{QStringLiteral("BIRTHDAY"), QStringLiteral("DATA_INPUT"), QStringLiteral("DATA_LAST")};
+
+}  // namespace
+
+PatientPanel::PatientPanel(QWidget* parent) : QGroupBox(parent)
+{
+    setObjectName(QStringLiteral("PanelPatient"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(3);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    layout->addLayout(grid);
+
+    // Two columns of short fields, then the three long texts.
+    const struct {
+        const char* label;
+        const char* field;
+        int row, column;
+    } lines[] = {
+        {"Фамилия", "FAM", 0, 0},          {"Имя", "NAME1", 1, 0},           {"Отчество", "NAME2", 2, 0},
+        {"Дата рождения", "BIRTHDAY", 3, 0}, {"Направитель", "SEND", 4, 0},   {"Дата ввода", "DATA_INPUT", 5, 0},
+        {"N карты", "PTNMB", 6, 0},         {"Работа", "WORK", 0, 1},         {"Город/село", "CITY", 1, 1},
+        {"МКБ", "ICD10", 2, 1},             {"Обновлено ", "DATA_LAST", 3, 1}, {"Пол", "SEX", 4, 1},
+        {"Поликлиника", "POLICLINIC", 5, 1}, {"Возраст", "AGE", 6, 1},
+    };
+    for (const auto& line : lines) {
+        auto* label = new QLabel(QString::fromUtf8(line.label), this);
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("dbed") + QString::fromLatin1(line.field));
+        label->setBuddy(edit);
+        grid->addWidget(label, line.row, line.column * 2);
+        grid->addWidget(edit, line.row, line.column * 2 + 1);
+        edits_.append({edit, QString::fromLatin1(line.field), kDateFields.contains(QLatin1String(line.field))});
+    }
+    for (const auto& [label, field] : {std::pair{"Диагноз", "DS_MAIN"}, std::pair{"Последнее заключение", "CONCLUSION"},
+                                       std::pair{"Лечение предыдущее", "cure"}}) {
+        layout->addWidget(new QLabel(QString::fromUtf8(label), this));
+        auto* memo = new QPlainTextEdit(this);
+        memo->setObjectName(QStringLiteral("dbm") + QString::fromLatin1(field).toUpper());
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        layout->addWidget(memo, 1);
+        edits_.append({memo, QString::fromLatin1(field), false});
+    }
+}
+
+void PatientPanel::bind(data::Dataset& patients, widgets::MessageService& messages)
+{
+    for (const Edit& edit : edits_) {
+        if (edit.isDate)
+            dateBindings_ << new DateFieldBinding(patients, edit.field, static_cast<QLineEdit*>(edit.editor), messages);
+        else
+            connect(new data::FieldBinding(patients, edit.field, edit.editor), &data::FieldBinding::failed, this,
+                    [&messages](const QString& message) { messages.error(message); });
+    }
+}
+
+void PatientPanel::commitTypedDates()
+{
+    for (DateFieldBinding* binding : dateBindings_)
+        binding->commit();
+}
