@@ -395,6 +395,7 @@ void TfmMain::FormShow()
     setFixedSize(kClientWidth, kClientHeight + chrome);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    updateCounts();
     if (!databaseReady_)
         return;
     {

@@ -1,0 +1,257 @@
+// The main window over a real copy of the shipped database.
+#include "app/mainwindow.h"
+#include "data/datamodule.h"
+#include "data/dataset.h"
+#include "platform/desktop.h"
+#include "support/tempappdir.h"
+#include "widgets/filedialogservice.h"
+#include "widgets/messageservice.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Direct SQL on the test's database file, for fixtures and for checking what was stored.
+class SqlFile {
+public:
+    explicit SqlFile(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db_); }
+    ~SqlFile() { sqlite3_close(db_); }
+    void exec(const QString& sql)
+    {
+        char* error = nullptr;
+        ASSERT_EQ(sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
+    }
+    QString scalar(const QString& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr);
+        QString value;
+        if (st && sqlite3_step(st) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return value;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+struct Fixture {
+    testsupport::TempAppDir dir;
+    widgets::ScriptedMessageService messages;
+    widgets::ScriptedFileDialogService files;
+    platform::RecordingDesktop desktop;
+    TdmDoctor dm{messages};
+    AppContext context;
+
+    explicit Fixture(const QByteArray& ini = "[System]\nDataBase=main.sqlite\nDocCatalog=DOCS\n")
+    {
+        context.messages = &messages;
+        context.files = &files;
+        context.desktop = &desktop;
+        context.dm = &dm;
+        QByteArray text = ini;
+        text.replace("DOCS", dir.file("docs").toUtf8());
+        dir.write("Nimbrel.ini", text);
+        QDir().mkpath(dir.file("docs"));
+    }
+
+    // Three patients; Петров (updated last) has four diary records.
+    void addPractice()
+    {
+        SqlFile sql(dir.dbPath());
+        sql.exec("insert into fmain (number, fam, name1, data_last) values "
+                 "(1, 'Сидоров', 'Пётр', '2024-01-10'), (2, 'Петров', 'Иван', '2024-03-01'), "
+                 "(3, 'Алексеева', 'Анна', '2024-02-15')");
+        sql.exec("insert into fdata (number, dateinvest, type1, text1, file_pic) values "
+                 "(2, '2024-01-05', 'advice', 'осмотр', ''), (2, '2024-02-01', 'rh', 'рентген', 'missing.jpg'), "
+                 "(2, '2024-02-20', 'rh', 'КТ', 'scan.jpg'), (2, '2023-12-01', 'ecg', 'ЭКГ', 'ecg.JPG'), "
+                 "(1, '2024-01-10', 'rh', 'чужая запись', '')");
+    }
+};
+
+QStringList column(QTableView* view, int col = 0)
+{
+    QStringList values;
+    if (!view->model())
+        return {"<no model>"};
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        values << view->model()->index(r, col).data(Qt::EditRole).toString();
+    return values;
+}
+
+}  // namespace
+
+TEST(MainWindowDatabase, MissingDatabaseFileWarnsAndTheProgramGoesOnWithoutData)
+{
+    Fixture f("[System]\nDataBase=absent.sqlite\n");
+    TfmMain window(f.context, f.dir.path());
+    EXPECT_EQ(f.messages.texts(), QStringList{"Ошибка связи с базой данных " + window.settings().Dir + "absent.sqlite"});
+    EXPECT_FALSE(window.databaseReady());
+    window.show();
+    EXPECT_FALSE(window.action("mnDelete")->isEnabled());
+    EXPECT_FALSE(window.findChild<QToolButton*>("tbtnSortFam1")->isEnabled());
+    EXPECT_EQ(window.lblPatientCount->text(), "Всего пациентов: 0");
+    EXPECT_TRUE(window.close());
+}
+
+TEST(MainWindowDatabase, FileThatIsNotADatabaseIsReportedAndLeftUntouched)
+{
+    Fixture f;
+    const QByteArray garbage("this is a letter, not a database\n");
+    f.dir.write("main.sqlite", garbage);
+    TfmMain window(f.context, f.dir.path());
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(f.messages.shown[0].kind, widgets::ScriptedMessageService::Kind::OkCancel);
+    EXPECT_TRUE(f.messages.shown[0].text.endsWith(" in database: " + f.dir.dbPath())) << f.messages.shown[0].text.toStdString();
+    EXPECT_EQ(f.messages.shown[0].caption, "main.sqlite");
+    EXPECT_FALSE(window.databaseReady());
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(testsupport::readAll(f.dir.dbPath()), garbage);
+}
+
+TEST(MainWindowList, NewestFirstWithCountsAndTheDiaryFollowsThePatient)
+{
+    Fixture f;
+    ASSERT_TRUE(f.dir.hasDatabase());
+    f.addPractice();
+    TfmMain window(f.context, f.dir.path());
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join("|").toStdString();
+    ASSERT_TRUE(window.databaseReady());
+    EXPECT_EQ(column(window.DBGridEhMain), (QStringList{"Петров", "Алексеева", "Сидоров"}));
+    EXPECT_EQ(window.lblPatientCount->text(), "Всего пациентов: 3");
+    EXPECT_EQ(column(window.DBGridEhData), (QStringList{"2024-02-20", "2024-02-01", "2024-01-05", "2023-12-01"}));
+    EXPECT_EQ(window.lblRecordCount->text(), "Записи: 4");
+    EXPECT_EQ(window.findChild<QLineEdit*>("dbedFAM")->text(), "Петров");
+
+    window.DBGridEhMain->setCurrentIndex(window.DBGridEhMain->model()->index(2, 0));
+    QApplication::processEvents();
+    EXPECT_EQ(window.findChild<QLineEdit*>("dbedFAM")->text(), "Сидоров");
+    EXPECT_EQ(column(window.DBGridEhData, 1), QStringList{"rh"});
+    EXPECT_EQ(window.lblRecordCount->text(), "Записи: 1");
+}
+
+TEST(MainWindowList, OneDirectionFlagServesBothSortButtons)
+{
+    Fixture f;
+    f.addPractice();
+    TfmMain window(f.context, f.dir.path());
+    window.show();
+    window.findChild<QToolButton*>("tbtnSortFam1")->click();  // first press: descending
+    EXPECT_EQ(column(window.DBGridEhMain), (QStringList{"Сидоров", "Петров", "Алексеева"}));
+    window.findChild<QToolButton*>("tbtnSortDatUpdate")->click();  // the other button: ascending
+    EXPECT_EQ(column(window.DBGridEhMain), (QStringList{"Сидоров", "Алексеева", "Петров"}));
+    window.findChild<QToolButton*>("tbtnSortFam1")->click();
+    EXPECT_EQ(column(window.DBGridEhMain), (QStringList{"Сидоров", "Петров", "Алексеева"}));
+}
+
+TEST(MainWindowDiary, KindFilterAndTitleSortingStayWithTheCurrentPatient)
+{
+    Fixture f;
+    f.addPractice();
+    TfmMain window(f.context, f.dir.path());
+    window.show();
+    window.DBComboBoxEh1->setCurrentIndex(14);  // "лучевая Ds"
+    EXPECT_EQ(window.DBComboBoxEh1->currentText(), "лучевая Ds");
+    EXPECT_EQ(column(window.DBGridEhData, 1), (QStringList{"rh", "rh"}));
+    EXPECT_EQ(window.DBComboBoxEh1->count(), 29);
+
+    window.DBComboBoxEh1->setCurrentIndex(28);
+    window.DBGridEhDataTitleClick(0);  // first click: descending
+    EXPECT_EQ(column(window.DBGridEhData).first(), "2024-02-20");
+    window.DBGridEhDataTitleClick(0);
+    EXPECT_EQ(column(window.DBGridEhData).first(), "2023-12-01");
+    window.DBGridEhDataTitleClick(1);  // the flag is shared: descending kinds now
+    EXPECT_EQ(column(window.DBGridEhData, 1).first(), "rh");
+}
+
+TEST(MainWindowDiary, DoubleClickOpensTheDocumentOrSaysItIsMissing)
+{
+    Fixture f("[System]\nDataBase=main.sqlite\nDocCatalog=DOCS\nIsExternalGrView=1\nGraphView=viewer --full\n");
+    f.addPractice();
+    f.dir.write("docs/scan.jpg", "jpeg");
+    f.dir.write("docs/ecg.JPG", "jpeg");
+    TfmMain window(f.context, f.dir.path());
+    window.show();
+    auto openRecord = [&](int row) {
+        window.DBGridEhData->setCurrentIndex(window.DBGridEhData->model()->index(row, 0));
+        window.DBGridEhDataDblClick();
+    };
+    openRecord(0);  // scan.jpg: the external viewer
+    ASSERT_EQ(f.desktop.started.size(), 1);
+    EXPECT_EQ(f.desktop.started[0], (QStringList{"viewer --full", f.dir.file("docs/scan.jpg")}));
+    openRecord(3);  // ecg.JPG: the extension is compared exactly, so the desktop opens it
+    ASSERT_EQ(f.desktop.opened.size(), 1);
+    EXPECT_EQ(f.desktop.opened[0].toLocalFile(), f.dir.file("docs/ecg.JPG"));
+    openRecord(1);  // missing.jpg
+    EXPECT_EQ(f.messages.texts(), QStringList{"Файла нет: " + f.dir.file("docs/missing.jpg")});
+}
+
+TEST(MainWindowPatients, PanelEditsAreStoredWhenTheWindowCloses)
+{
+    Fixture f;
+    f.addPractice();
+    {
+        TfmMain window(f.context, f.dir.path());
+        window.show();
+        auto* surname = window.findChild<QLineEdit*>("dbedFAM");
+        surname->selectAll();
+        QTest::keyClicks(surname, "Petrov-Vodkin");
+        auto* birthday = window.findChild<QLineEdit*>("dbedBIRTHDAY");
+        birthday->setText("1970-02-30");
+        emit birthday->editingFinished();  // not a date: refused with a message
+        birthday->setText("1970-02-28");
+        EXPECT_TRUE(window.close());
+    }
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_TRUE(f.messages.shown[0].text.contains("1970-02-30"));
+    SqlFile sql(f.dir.dbPath());
+    EXPECT_EQ(sql.scalar("select fam from fmain where number = 2"), "Petrov-Vodkin");
+    EXPECT_EQ(sql.scalar("select birthday from fmain where number = 2"), "1970-02-28");
+}
+
+TEST(MainWindowPatients, AddingOpensTheCardOnTheNewPatientAndDeletingAsksFirst)
+{
+    Fixture f;
+    f.addPractice();
+    TfmMain window(f.context, f.dir.path());
+    QList<std::pair<int, bool>> cardCalls;
+    window.windows.patientCard = [&](int page, bool modal) { cardCalls.append({page, modal}); };
+    window.enableWindowCommands();
+    window.show();
+
+    window.findChild<QToolButton*>("tbtnAdd")->click();
+    ASSERT_EQ(cardCalls, (QList<std::pair<int, bool>>{{0, false}}));
+    SqlFile sql(f.dir.dbPath());
+    const QString added = sql.scalar("select max(number) from fmain");
+    EXPECT_EQ(f.dm.fdqMain->asString("number"), added);  // the card edits the new patient
+    EXPECT_EQ(sql.scalar("select count(*) from fdata where number = " + added), "1");
+    EXPECT_EQ(window.lblPatientCount->text(), "Всего пациентов: 4");
+
+    window.action("mnEditPntData")->trigger();
+    window.findChild<QToolButton*>("tbtnEditPntData")->click();
+    window.action("mnHyst")->trigger();
+    EXPECT_EQ(cardCalls.mid(1), (QList<std::pair<int, bool>>{{1, true}, {-1, true}, {2, true}}));
+
+    f.messages.answers = {false};
+    window.findChild<QToolButton*>("tbtnDelete")->click();
+    EXPECT_EQ(sql.scalar("select count(*) from fmain"), "4");
+    f.messages.answers = {true};
+    window.findChild<QToolButton*>("tbtnDelete")->click();
+    EXPECT_EQ(sql.scalar("select count(*) from fmain"), "3");
+    EXPECT_EQ(sql.scalar("select count(*) from fdata where number = " + added), "0");
+    EXPECT_EQ(f.messages.texts(), (QStringList{"Удалить?", "Удалить?"}));
+}
