@@ -1,0 +1,134 @@
+#include "data/fieldbinding.h"
+
+#include "data/dataset.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace data {
+
+FieldBinding::FieldBinding(Dataset& dataset, const QString& field, QWidget* editor)
+    : QObject(editor), dataset_(dataset), field_(field), editor_(editor)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(editor)) {
+        connect(e, &QLineEdit::textEdited, this, [this](const QString& t) { store(fromText(t)); });
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
+        connect(e, &QPlainTextEdit::textChanged, this, [this, e] { store(e->toPlainText()); });
+    } else if (auto* e = qobject_cast<QTextEdit*>(editor)) {
+        connect(e, &QTextEdit::textChanged, this, [this, e] { store(e->toPlainText()); });
+    } else if (auto* e = qobject_cast<QComboBox*>(editor)) {
+        connect(e, &QComboBox::currentTextChanged, this, [this](const QString& t) { store(fromText(t)); });
+    } else if (auto* e = qobject_cast<QCheckBox*>(editor)) {
+        connect(e, &QCheckBox::toggled, this, [this](bool on) { store(on); });
+    }
+    connect(&dataset_, &Dataset::currentRowChanged, this, &FieldBinding::load);
+    connect(&dataset_, &Dataset::dataReset, this, &FieldBinding::load);
+    connect(&dataset_, &Dataset::stateChanged, this, &FieldBinding::load);
+    connect(&dataset_, &Dataset::rowChanged, this, [this](int row) {
+        if (row == dataset_.currentRow())
+            load();
+    });
+    load();
+}
+
+QVariant FieldBinding::fromText(const QString& text) const
+{
+    const int f = dataset_.fieldIndex(field_);
+    if (f < 0)
+        return text;
+    const FieldKind kind = dataset_.field(f).kind;
+    if (kind != FieldKind::Integer && kind != FieldKind::Real)
+        return text;
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    bool ok = false;
+    if (kind == FieldKind::Integer) {
+        const qlonglong n = t.toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    double d = QLocale().toDouble(t, &ok);
+    if (!ok)
+        d = t.toDouble(&ok);
+    // Text that is not a number is kept as typed rather than lost.
+    return ok ? QVariant(d) : QVariant(text);
+}
+
+QString FieldBinding::toText(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Double)
+        return QLocale().toString(value.toDouble(), 'g', 15);
+    return value.toString();
+}
+
+void FieldBinding::setEditable(bool on)
+{
+    if (auto* e = qobject_cast<QLineEdit*>(editor_))
+        e->setReadOnly(!on);
+    else if (auto* e = qobject_cast<QPlainTextEdit*>(editor_))
+        e->setReadOnly(!on);
+    else if (auto* e = qobject_cast<QTextEdit*>(editor_))
+        e->setReadOnly(!on);
+    else if (editor_)
+        editor_->setEnabled(on);
+}
+
+void FieldBinding::load()
+{
+    if (!editor_ || loading_)
+        return;
+    loading_ = true;
+    QVariant value;
+    const bool hasRow = dataset_.isOpen() && dataset_.currentRow() >= 0 && dataset_.fieldIndex(field_) >= 0;
+    if (hasRow) {
+        try {
+            value = dataset_.fieldByName(field_);
+        } catch (const std::exception& e) {
+            emit failed(QString::fromUtf8(e.what()));
+        }
+    }
+    setEditable(hasRow);
+    const QString text = toText(value);
+    if (auto* e = qobject_cast<QLineEdit*>(editor_)) {
+        if (e->text() != text)
+            e->setText(text);
+    } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor_)) {
+        if (e->toPlainText() != text)
+            e->setPlainText(text);
+    } else if (auto* e = qobject_cast<QTextEdit*>(editor_)) {
+        if (e->toPlainText() != text)
+            e->setPlainText(text);
+    } else if (auto* e = qobject_cast<QComboBox*>(editor_)) {
+        if (e->isEditable())
+            e->setEditText(text);
+        else
+            e->setCurrentIndex(e->findText(text));
+    } else if (auto* e = qobject_cast<QCheckBox*>(editor_)) {
+        e->setChecked(value.toBool());
+    }
+    loading_ = false;
+}
+
+void FieldBinding::store(const QVariant& value)
+{
+    if (loading_ || !dataset_.isOpen() || dataset_.currentRow() < 0)
+        return;
+    loading_ = true;
+    try {
+        dataset_.setFieldValue(field_, value);
+    } catch (const std::exception& e) {
+        loading_ = false;
+        emit failed(QString::fromUtf8(e.what()));
+        return;
+    }
+    loading_ = false;
+}
+
+}  // namespace data

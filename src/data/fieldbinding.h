@@ -1,0 +1,41 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QWidget;
+
+namespace data {
+
+class Dataset;
+
+// Binds one edit control to one column of a dataset's current row: the control shows the
+// value, and typing puts the dataset into edit state and sets the field. Works with QLineEdit,
+// QPlainTextEdit, QTextEdit (plain text), QComboBox (its text) and QCheckBox (0/1).
+class FieldBinding : public QObject {
+    Q_OBJECT
+public:
+    FieldBinding(Dataset& dataset, const QString& field, QWidget* editor);
+
+    QString field() const { return field_; }
+    QWidget* editor() const { return editor_; }
+    // Shows the current value again (the dataset signals call this on their own).
+    void load();
+
+signals:
+    // Storing the typed value failed; the text is for the user.
+    void failed(const QString& message);
+
+private:
+    void store(const QVariant& value);
+    QVariant fromText(const QString& text) const;
+    QString toText(const QVariant& value) const;
+    void setEditable(bool on);
+
+    Dataset& dataset_;
+    QString field_;
+    QPointer<QWidget> editor_;
+    bool loading_ = false;
+};
+
+}  // namespace data
