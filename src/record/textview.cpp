@@ -1,0 +1,118 @@
+#include "record/textview.h"
+
+#include "core/patientrules.h"
+#include "data/datamodule.h"
+#include "data/fieldbinding.h"
+#include "widgets/appcontext.h"
+#include "widgets/messageservice.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfmShow::TfmShow(AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context), transaction_(context, *context.dm->fdqData)
+{
+    setObjectName(QStringLiteral("fmShow"));
+    setWindowTitle(QStringLiteral("Текст записи"));
+
+    auto* bar = new QToolBar;
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    tbtnDelHyph = addToolCommand(bar, "tbtnDelHyph", QStringLiteral("Убрать переносы"), QStringLiteral("join-lines"));
+    tbtnCopyAll = addToolCommand(bar, "tbtnCopyAll", QStringLiteral("Копировать в буфер"), QStringLiteral("copy"));
+    tbtnSaveToDB = addToolCommand(bar, "tbtnSaveToDB", QStringLiteral("Сохранить в базе пациентов"),
+                                  QStringLiteral("diary"));
+    tbtnSaveToWord = addToolCommand(bar, "tbtnSaveToWord", QStringLiteral("Сохранить в файл"), QStringLiteral("report"));
+    // Writing the text into a word-processor file arrives with the documents.
+    tbtnSaveToWord->setEnabled(false);
+    bar->addSeparator();
+    tbtnExit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
+
+    DBMemo1 = new QPlainTextEdit;
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    auto* binding = new data::FieldBinding(*context.dm->fdqData, QStringLiteral("TEXT1"), DBMemo1);
+    connect(binding, &data::FieldBinding::failed, this, [this](const QString& m) { context_.messages->error(m); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(bar);
+    layout->addWidget(DBMemo1);
+
+    connect(tbtnDelHyph, &QToolButton::clicked, this, &TfmShow::tbtnDelHyphClick);
+    connect(tbtnCopyAll, &QToolButton::clicked, this, &TfmShow::tbtnCopyAllClick);
+    connect(tbtnSaveToDB, &QToolButton::clicked, this, &TfmShow::tbtnSaveToDBClick);
+    connect(tbtnExit, &QToolButton::clicked, this, &QDialog::accept);
+    resize(880, 560);
+}
+
+TfmShow::~TfmShow()
+{
+    FormClose();
+}
+
+void TfmShow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmShow::FormShow()
+{
+    const data::Dataset& patients = *context_.dm->fdqMain;
+    const data::Dataset& diary = *context_.dm->fdqData;
+    if (patients.isOpen() && patients.currentRow() >= 0 && diary.isOpen() && diary.currentRow() >= 0) {
+        setWindowTitle(patients.asString(QStringLiteral("FAM")) + QLatin1Char(' ')
+                       + patients.asString(QStringLiteral("NAME1")) + QLatin1Char(' ')
+                       + patients.asString(QStringLiteral("NAME2")) + QStringLiteral("   ")
+                       + diary.asString(QStringLiteral("DATEINVEST")));
+    }
+    transaction_.begin();
+    DBMemo1->setFocus();
+}
+
+void TfmShow::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfmShow::FormClose()
+{
+    transaction_.commit();
+}
+
+bool TfmShow::writeText(const QString& text)
+{
+    data::Dataset& diary = *context_.dm->fdqData;
+    if (!diary.isOpen() || diary.currentRow() < 0)
+        return false;
+    try {
+        diary.setFieldValue(QStringLiteral("TEXT1"), text);
+    } catch (const std::exception& e) {
+        context_.messages->error(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void TfmShow::tbtnDelHyphClick()
+{
+    const QString joined = core::joinLines(DBMemo1->toPlainText());
+    if (writeText(joined))
+        DBMemo1->setPlainText(joined);
+}
+
+void TfmShow::tbtnCopyAllClick()
+{
+    QApplication::clipboard()->setText(DBMemo1->toPlainText());
+}
+
+void TfmShow::tbtnSaveToDBClick()
+{
+    writeText(DBMemo1->toPlainText());
+}

@@ -1,0 +1,122 @@
+#include "record/fixture.h"
+
+#include "data/connection.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace recordtest {
+
+namespace {
+
+QString programSchema()
+{
+    QFile f(QStringLiteral(QUORVALE_SOURCE_DIR "/resources/db/schema.sql"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+}  // namespace
+
+QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
+
+void typeInto(QWidget* editor, const QString& text)
+{
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    // Character by character with the text in the event: Cyrillic has no key codes of its own.
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+RecordTest::RecordTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")))
+{
+    const QString schema = programSchema();
+    EXPECT_FALSE(schema.isEmpty());
+    // One transaction: a sync per table would make every test wait for the disk.
+    exec(QStringLiteral("BEGIN;") + schema + QStringLiteral(";COMMIT;"));
+    dm = std::make_unique<TdmDoctor>(messages);
+    context.settings = &settings;
+    context.dm = dm.get();
+    context.messages = &messages;
+    context.files = &files;
+    context.desktop = &desktop;
+    context.showAllDiaryRecords = [] {};
+}
+
+RecordTest::~RecordTest() { dm.reset(); }
+
+void RecordTest::exec(const QString& sql) const
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    sqlite3_busy_timeout(db, 2000);
+    char* error = nullptr;
+    sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    const QString message = error ? QString::fromUtf8(error) : QString();
+    sqlite3_free(error);
+    sqlite3_close_v2(db);
+    ASSERT_TRUE(message.isEmpty()) << message.toStdString() << " in " << sql.left(200).toStdString();
+}
+
+QList<QVariantList> RecordTest::rows(const QString& sql) const
+{
+    data::Connection c;
+    c.setRequiredSchema({});
+    c.open(dbPath);
+    data::Statement st(c, sql);
+    QList<QVariantList> result;
+    while (st.step()) {
+        QVariantList row;
+        for (int i = 0; i < st.columnCount(); ++i)
+            row.append(st.column(i));
+        result.append(row);
+    }
+    return result;
+}
+
+QVariant RecordTest::scalar(const QString& sql) const
+{
+    const auto r = rows(sql);
+    return r.isEmpty() ? QVariant() : r.first().value(0);
+}
+
+QVariant RecordTest::stored(qint64 patient, const QString& column) const
+{
+    return scalar(QStringLiteral("select %1 from fmain where number=%2").arg(column).arg(patient));
+}
+
+qint64 RecordTest::addPatient(const QString& fam, const QString& extra)
+{
+    exec(QStringLiteral("insert into fmain (fam, name1, name2) values ('%1', 'Анна', 'Петровна')").arg(fam));
+    const qint64 number = scalar(QStringLiteral("select max(number) from fmain")).toLongLong();
+    if (!extra.isEmpty())
+        exec(QStringLiteral("update fmain set %1 where number=%2").arg(extra).arg(number));
+    return number;
+}
+
+qint64 RecordTest::addRecord(qint64 patient, const QString& date, const QString& text)
+{
+    exec(QStringLiteral("insert into fdata (number, dateinvest, type1, text1) values (%1, '%2', 'inform', '%3')")
+             .arg(patient)
+             .arg(date, text));
+    return scalar(QStringLiteral("select max(number1) from fdata")).toLongLong();
+}
+
+void RecordTest::openData(qint64 patient)
+{
+    if (!ready()) {
+        dm->connectTo(dbPath);
+        dm->openAll();
+    }
+    if (patient != 0)
+        ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("number"), patient));
+}
+
+}  // namespace recordtest
