@@ -48,6 +48,7 @@ CREATE TABLE fmain (
 );
 CREATE INDEX fmain_data_last ON fmain (data_last);
 CREATE INDEX fmain_data_input ON fmain (data_input);
+CREATE INDEX fmain_fam ON fmain (fam);
 
 -- Diary: dated records of one patient.
 CREATE TABLE fdata (

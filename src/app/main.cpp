@@ -1,3 +1,4 @@
+#include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "data/datamodule.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     TfmMain mainWindow(context, programDir);
     dmDoctor.onDocumentCounterReset = [&mainWindow] { mainWindow.settings().nmb1 = 0; };
     context.showAllDiaryRecords = [&mainWindow] { mainWindow.showAllDiaryRecords(); };
+    LongLivedWindows longLived(context, mainWindow);
     mainWindow.show();
     if (!screenshotPath.isEmpty()) {
         QTimer::singleShot(500, &mainWindow, [&mainWindow, screenshotPath] {

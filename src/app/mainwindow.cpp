@@ -118,6 +118,13 @@ void TfmMain::connectDatabase()
         core::databaseFullPath(settings_, [](const QString& path) { return QFileInfo::exists(path); });
     if (!ctx_.dm)
         return;
+    // The hourglass while the data layer works.
+    ctx_.dm->myFDConnection1.onWorking = [](bool working) {
+        if (working)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
     if (!QFileInfo::exists(settings_.DataBaseFullPath)) {
         ctx_.messages->warning(QStringLiteral("Ошибка связи с базой данных ") + settings_.DataBaseFullPath);
         return;
@@ -300,7 +307,7 @@ void TfmMain::buildCommands()
         {help, "Калькуляторы", "mnCalc", K(Qt::Key_F6), "tbtnCalc", "Калькуляторы", Bar::Main, calc, false, "calculator"},
         {help, "МКБ-10", "mnICD10", K(Qt::Key_F7), "tbtnICD10", "МКБ-10", Bar::Main, nullptr, false, "icd10"},
         {help, "Рецепт ", "mnRecept", K(Qt::Key_F8), "tbtnRecept", "Выписка рецепта", Bar::Main, nullptr, false, "prescription"},
-        {help, "Календарь", "mnCalendar", K(), "tbtnCalendar", "Календарь", Bar::Main, nullptr, true, "calendar"},
+        {help, "Календарь", "mnCalendar", K(), "tbtnCalendar", "Календарь", Bar::Main, &TfmMain::mnCalendarClick, true, "calendar"},
         {help, "Рекомендации", "mnCureSyndroms", K(Qt::Key_F9), "tbtnCureSyndrom", "Рекомендации", Bar::Main, nullptr, false, "recommendations"},
         {help, "Фармакология", "mnPharm", K(), "tbtnPharm", "Фармсправочник", Bar::Main, nullptr, true, "pharmacology"},
         {help, "Центры медицины", "N5", K(Qt::Key_F10), "tbtnCenter", "Центры медицины", Bar::Main, nullptr, false, "centres"},
@@ -487,6 +494,7 @@ void TfmMain::enableWindowCommands()
         setCommandEnabled(nullptr, button, db);
     setCommandEnabled("mnGraph", "tbtnGraph", db && bool(windows.parameterGraph));
     setCommandEnabled("mnInformation", nullptr, db && bool(windows.statistics));
+    setCommandEnabled("mnCalendar", "tbtnCalendar", bool(windows.calendar));
     DBComboBoxEh1->setEnabled(db);
 }
 
@@ -608,6 +616,12 @@ void TfmMain::mnInformationClick()
 {
     if (windows.statistics)
         windows.statistics();
+}
+
+void TfmMain::mnCalendarClick()
+{
+    if (windows.calendar)
+        windows.calendar();
 }
 
 void TfmMain::DBComboBoxEh1Change(int index)

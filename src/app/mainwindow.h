@@ -46,6 +46,7 @@ public:
         std::function<void()> parameterGraph;
         std::function<void()> statistics;
         std::function<void()> textView;
+        std::function<void()> calendar;
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -77,6 +78,7 @@ public slots:
     void mnGraphClick();
     void tbtnGraphClick();
     void mnInformationClick();
+    void mnCalendarClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

@@ -8,8 +8,9 @@ namespace core {
 inline constexpr const char* kStoredDateFormat = "yyyy-MM-dd";
 // Reports and the settings file write dates as "dd.mm.yyyy".
 inline constexpr const char* kPrintedDateFormat = "dd.MM.yyyy";
-// Edit mask of every date field: ten characters, dashes stored.
-inline constexpr const char* kDateInputMask = "9999-99-99;_";
+// Edit mask of every date field: ten characters, dashes stored. Digits are optional in the mask
+// so that leaving a half-filled field is reported and can be refused with a message.
+inline constexpr const char* kDateInputMask = "0000-00-00;_";
 
 QString toStoredDate(const QDate& date);
 QString toPrintedDate(const QDate& date);

@@ -97,8 +97,10 @@ void FieldBinding::load()
     setEditable(hasRow);
     const QString text = toText(value);
     if (auto* e = qobject_cast<QLineEdit*>(editor_)) {
-        if (e->text() != text)
+        if (e->text() != text) {
             e->setText(text);
+            e->setCursorPosition(0);  // a long surname shows its beginning
+        }
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor_)) {
         if (e->toPlainText() != text)
             e->setPlainText(text);

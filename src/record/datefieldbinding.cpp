@@ -14,9 +14,11 @@ DateFieldBinding::DateFieldBinding(data::Dataset& dataset, const QString& field,
     connect(editor_, &QLineEdit::editingFinished, this, &DateFieldBinding::commit);
     connect(&dataset_, &data::Dataset::currentRowChanged, this, &DateFieldBinding::load);
     connect(&dataset_, &data::Dataset::dataReset, this, &DateFieldBinding::load);
+    // A change elsewhere in the row must not wipe a date the physician is still typing.
+    connect(&dataset_, &data::Dataset::stateChanged, this, &DateFieldBinding::loadUnlessTyping);
     connect(&dataset_, &data::Dataset::rowChanged, this, [this](int row) {
         if (row == dataset_.currentRow())
-            load();
+            loadUnlessTyping();
     });
     load();
 }
@@ -36,6 +38,13 @@ void DateFieldBinding::load()
     const QString stored = hasRow ? dataset_.asString(field_) : QString();
     if (editor_->text() != stored)
         editor_->setText(stored);
+    editor_->setModified(false);
+}
+
+void DateFieldBinding::loadUnlessTyping()
+{
+    if (editor_ && !editor_->isModified())
+        load();
 }
 
 bool DateFieldBinding::commit()

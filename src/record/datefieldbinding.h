@@ -12,7 +12,7 @@ namespace widgets {
 class MessageService;
 }
 
-// A date column edited through the "9999-99-99" mask: ten characters, dashes stored. The text
+// A date column edited through a "____-__-__" mask: ten characters, dashes stored. The text
 // reaches the dataset when the field is left: a blank mask stores an empty date, a real date is
 // stored, and anything else (2024-13-45, 2023-02-29, a half-filled mask) is refused with a
 // message and the field shows the stored value again, so nothing wrong is ever written.
@@ -23,6 +23,7 @@ public:
                      widgets::MessageService& messages);
 
     void load();
+    void loadUnlessTyping();
     // Checks and stores the typed text now; false when it was refused.
     bool commit();
 

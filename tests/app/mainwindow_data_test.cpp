@@ -136,6 +136,7 @@ TEST(MainWindowList, NewestFirstWithCountsAndTheDiaryFollowsThePatient)
     EXPECT_EQ(column(window.DBGridEhData), (QStringList{"2024-02-20", "2024-02-01", "2024-01-05", "2023-12-01"}));
     EXPECT_EQ(window.lblRecordCount->text(), "Записи: 4");
     EXPECT_EQ(window.findChild<QLineEdit*>("dbedFAM")->text(), "Петров");
+    EXPECT_EQ(window.findChild<QLineEdit*>("dbedDATA_LAST")->text(), "2024-03-01");
 
     window.DBGridEhMain->setCurrentIndex(window.DBGridEhMain->model()->index(2, 0));
     QApplication::processEvents();

@@ -1,0 +1,33 @@
+#include "app/longlivedwindows.h"
+
+#include "app/mainwindow.h"
+#include "record/calendarshow.h"
+#include "record/diarywindow.h"
+#include "record/patientcard.h"
+#include "record/textfieldshow.h"
+#include "record/textview.h"
+
+LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
+{
+    calendar_ = std::make_unique<TfmCalendarShow>(context, &mainWindow);
+    patientCard_ = std::make_unique<TfmDataEdit>(context, &mainWindow);
+    diary_ = std::make_unique<TfmPntData1>(context, &mainWindow);
+    textFieldShow_ = std::make_unique<TfmTextFieldShow>(context, &mainWindow);
+    textView_ = std::make_unique<TfmShow>(context, &mainWindow);
+
+    TfmMain::Windows& windows = mainWindow.windows;
+    windows.patientCard = [this](int page, bool modal) {
+        if (page >= 0)
+            patientCard_->selectPage(page);
+        if (modal)
+            patientCard_->exec();
+        else
+            patientCard_->show();
+    };
+    windows.diary = [this] { diary_->exec(); };
+    windows.textView = [this] { textView_->exec(); };
+    windows.calendar = [this] { calendar_->exec(); };
+    mainWindow.enableWindowCommands();
+}
+
+LongLivedWindows::~LongLivedWindows() = default;
