@@ -1,0 +1,69 @@
+#pragma once
+#include <QChartView>
+#include <QColor>
+#include <QMarginsF>
+#include <QVector>
+
+class QAbstractSeries;
+class QBarSet;
+
+// One series of the chart window with the values it was filled with (the 3D faces and the
+// automatic value range are drawn and computed from these).
+struct PlottedSeries {
+    enum class Kind { Line, Bar, Area };
+    Kind kind = Kind::Line;
+    QAbstractSeries* series = nullptr;  // for bars: the bar series the set belongs to
+    QBarSet* set = nullptr;
+    QColor colour;
+    QVector<double> values;  // one per x position 0, 1, 2 ...
+};
+
+struct View3D {
+    bool on = false;
+    bool orthogonal = true;
+    int depthPercent = 10;
+    int elevation = 345;
+    int rotation = 345;
+};
+
+// The chart's canvas. In 3D the series get depth: their top and side faces, the back wall
+// with its grid and the floor are drawn behind the chart's own flat drawing, which then
+// stands for the front faces.
+class ChartView final : public QChartView {
+    Q_OBJECT
+public:
+    ChartView(QChart* chart, const QVector<PlottedSeries>& series, QWidget* parent = nullptr);
+
+    View3D view3D() const { return view3D_; }
+    void setView3D(const View3D& view);
+
+    // Margins in percent of the canvas height (top, bottom) and width (left, right).
+    QMarginsF marginPercents() const { return margins_; }
+    void setMarginPercents(const QMarginsF& margins);
+
+    bool gridX() const { return gridX_; }
+    bool gridY() const { return gridY_; }
+    void setGrid(bool x, bool y);
+
+    // The screen shift from a front face to its back face (zero in 2D).
+    QPointF depthOffset() const;
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyLayout();
+    QPointF toScene(const QPointF& value, QAbstractSeries* series) const;
+    QRectF plotRect() const;
+    void drawWalls(QPainter* painter, const QRectF& plot, QPointF d) const;
+    void drawDepth(QPainter* painter, QPointF d) const;
+    void drawRibbon(QPainter* painter, const PlottedSeries& s, QPointF d, bool closeToBase) const;
+    void drawBarBlocks(QPainter* painter, const QVector<const PlottedSeries*>& sets, QPointF d) const;
+
+    const QVector<PlottedSeries>& series_;
+    View3D view3D_;
+    QMarginsF margins_{3, 3, 3, 6};
+    bool gridX_ = true;
+    bool gridY_ = true;
+};

@@ -1,0 +1,193 @@
+#include "graphs/combgraphsettings.h"
+
+#include "graphs/combgraphwindow.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+TfmCombGrafCfg::TfmCombGrafCfg(TfmCombGraph& graph, QWidget* parent) : QDialog(parent), graph_(graph)
+{
+    setObjectName(QStringLiteral("fmCombGrafCfg"));
+    setWindowTitle(QStringLiteral("Setup"));
+    auto* axes = new QGroupBox(QStringLiteral("Axes"), this);
+    auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
+    auto* view3D = new QGroupBox(QStringLiteral("3D"), this);
+    auto* canvas = new QGroupBox(QStringLiteral("Canvas"), this);
+
+    grid_ = new QGridLayout(axes);
+    cbxGridX = addCheck("cbxGridX", QStringLiteral("Grid X:"), true, &TfmCombGrafCfg::cbxGridClick);
+    cbxGridY = addCheck("cbxGridY", QStringLiteral("Grid Y:"), true, &TfmCombGrafCfg::cbxGridClick);
+    cbxAxYzero = addCheck("cbxAxYzero", QStringLiteral("Y-axis from 0:"), true, &TfmCombGrafCfg::cbxAxYzeroClick);
+    sedFontSizeX = addSpin("sedFontSizeX", QStringLiteral("X axis font:"), 1, 18, 12, &TfmCombGrafCfg::sedFontSizeXChange);
+    sedFontSizeY = addSpin("sedFontSizeY", QStringLiteral("Y axis font:"), 1, 18, 12, &TfmCombGrafCfg::sedFontSizeYChange);
+    cbxMarks = addCheck("cbxMarks", QStringLiteral("Values:"), false, nullptr);
+
+    grid_ = new QGridLayout(margins);
+    seTop = addSpin("seTop", QStringLiteral("Top edge:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
+    seBottom = addSpin("seBottom", QStringLiteral("Bottom edge:"), 1, 50, 6, &TfmCombGrafCfg::seMarginChange);
+    seRight = addSpin("seRight", QStringLiteral("Right edge:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
+    seLeft = addSpin("seLeft", QStringLiteral("Left edge:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
+
+    grid_ = new QGridLayout(view3D);
+    cbx3D = addCheck("cbx3D", QStringLiteral("3D View:"), false, &TfmCombGrafCfg::view3DChange);
+    cbxOrtogonal = addCheck("cbxOrtogonal", QStringLiteral("Perpendicular:"), true, &TfmCombGrafCfg::view3DChange);
+    sedChart3DPercent = addSpin("sedChart3DPercent", QStringLiteral("Depth:"), 1, 50, 10, &TfmCombGrafCfg::view3DChange,
+                                &lblChart3DPercent);
+    sedAngle = addSpin("sedAngle", QStringLiteral("Climb:"), 1, 600, 345, &TfmCombGrafCfg::view3DChange, &lblAngle);
+    sedRotation = addSpin("sedRotation", QStringLiteral("Turn:"), 1, 600, 345, &TfmCombGrafCfg::view3DChange, &lblRotation);
+
+    grid_ = new QGridLayout(canvas);
+    // The canvas fields share the X font's handler; the size itself waits for "Further".
+    seCanvasWidth = addSpin("seCanvasWidth", QStringLiteral("Canvas length:"), 1, 3000, 900,
+                            &TfmCombGrafCfg::sedFontSizeXChange);
+    seCanvasHeight = addSpin("seCanvasHeight", QStringLiteral("Canvas height:"), 1, 2000, 600,
+                             &TfmCombGrafCfg::sedFontSizeXChange);
+
+    btnOK = new QPushButton(QStringLiteral("Further"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &TfmCombGrafCfg::btnOKClick);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(axes, 0, 0);
+    layout->addWidget(view3D, 0, 1);
+    layout->addWidget(margins, 1, 0);
+    layout->addWidget(canvas, 1, 1);
+    layout->addWidget(btnOK, 2, 1, Qt::AlignRight);
+    updateEnabled();
+}
+
+QCheckBox* TfmCombGrafCfg::addCheck(const char* name, const QString& caption, bool checked,
+                                    void (TfmCombGrafCfg::*slot)())
+{
+    // Caption on the left, box on the right, as the other fields.
+    auto* label = new QLabel(caption, this);
+    auto* box = new QCheckBox(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setText(QString());
+    box->setAccessibleName(caption);
+    box->setChecked(checked);
+    label->setBuddy(box);
+    const int row = grid_->rowCount();
+    grid_->addWidget(label, row, 0);
+    grid_->addWidget(box, row, 1);
+    if (slot)
+        connect(box, &QCheckBox::toggled, this, slot);
+    return box;
+}
+
+QSpinBox* TfmCombGrafCfg::addSpin(const char* name, const QString& caption, int min, int max, int value,
+                                  void (TfmCombGrafCfg::*slot)(), QLabel** labelOut)
+{
+    auto* label = new QLabel(caption, this);
+    auto* spin = new QSpinBox(this);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setRange(min, max);
+    spin->setValue(value);
+    label->setBuddy(spin);
+    const int row = grid_->rowCount();
+    grid_->addWidget(label, row, 0);
+    grid_->addWidget(spin, row, 1);
+    if (labelOut)
+        *labelOut = label;
+    connect(spin, &QSpinBox::valueChanged, this, slot);
+    return spin;
+}
+
+void TfmCombGrafCfg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfmCombGrafCfg::FormShow()
+{
+    // Loading the chart's state must not write it back half-loaded.
+    loading_ = true;
+    const ChartView* view = graph_.chartView();
+    const View3D v = view->view3D();
+    cbx3D->setChecked(v.on);
+    if (v.on)
+        cbxOrtogonal->setChecked(v.orthogonal);
+    sedChart3DPercent->setValue(v.depthPercent);
+    sedAngle->setValue(v.elevation);
+    sedRotation->setValue(v.rotation);
+    const QMarginsF m = view->marginPercents();
+    seTop->setValue(int(m.top()));
+    seBottom->setValue(int(m.bottom()));
+    seRight->setValue(int(m.right()));
+    seLeft->setValue(int(m.left()));
+    cbxGridX->setChecked(view->gridX());
+    cbxGridY->setChecked(view->gridY());
+    cbxMarks->setChecked(graph_.cMarks);
+    loading_ = false;
+    updateEnabled();
+}
+
+void TfmCombGrafCfg::updateEnabled()
+{
+    const bool on = cbx3D->isChecked();
+    const bool angles = on && !cbxOrtogonal->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{sedChart3DPercent, lblChart3DPercent, cbxOrtogonal})
+        w->setEnabled(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{sedAngle, lblAngle, sedRotation, lblRotation})
+        w->setEnabled(angles);
+}
+
+void TfmCombGrafCfg::cbxGridClick()
+{
+    if (!loading_)
+        graph_.chartView()->setGrid(cbxGridX->isChecked(), cbxGridY->isChecked());
+}
+
+void TfmCombGrafCfg::seMarginChange()
+{
+    if (!loading_)
+        graph_.chartView()->setMarginPercents(
+            QMarginsF(seLeft->value(), seTop->value(), seRight->value(), seBottom->value()));
+}
+
+void TfmCombGrafCfg::cbxAxYzeroClick()
+{
+    if (!loading_)
+        graph_.setAxisYFromZero(cbxAxYzero->isChecked());
+}
+
+void TfmCombGrafCfg::view3DChange()
+{
+    updateEnabled();
+    if (loading_)
+        return;
+    View3D v;
+    v.on = cbx3D->isChecked();
+    v.orthogonal = cbxOrtogonal->isChecked();
+    v.depthPercent = sedChart3DPercent->value();
+    v.elevation = sedAngle->value();
+    v.rotation = sedRotation->value();
+    graph_.chartView()->setView3D(v);
+}
+
+void TfmCombGrafCfg::sedFontSizeXChange()
+{
+    if (!loading_)
+        graph_.setAxisFontSize(Qt::Horizontal, sedFontSizeX->value());
+}
+
+void TfmCombGrafCfg::sedFontSizeYChange()
+{
+    if (!loading_)
+        graph_.setAxisFontSize(Qt::Vertical, sedFontSizeY->value());
+}
+
+void TfmCombGrafCfg::btnOKClick()
+{
+    graph_.cMarks = cbxMarks->isChecked();
+    graph_.applyMarks();
+    graph_.setClientSize(seCanvasWidth->value(), seCanvasHeight->value());
+    accept();
+}

@@ -1,0 +1,200 @@
+#include "graphsfixture.h"
+
+#include "graphs/combgraphsettings.h"
+#include "graphs/combgraphwindow.h"
+
+#include <QCategoryAxis>
+#include <QCheckBox>
+#include <QImageReader>
+#include <QLineSeries>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QValueAxis>
+
+#include <gtest/gtest.h>
+
+using graphstest::child;
+
+namespace {
+
+// A chart window as the parameter graph fills it: two lines over five dates.
+struct ChartFixture {
+    widgets::ScriptedMessageService messages;
+    widgets::ScriptedFileDialogService files;
+    TfmCombGraph window{messages, files};
+
+    ChartFixture()
+    {
+        window.setCategories({"01.02.24", "02.02.24", "03.02.24", "03.02.24", "05.02.24"});
+        window.addLineSeries("АДс ", {120, 135, 128, 140, 131});
+        window.addLineSeries("АДд ", {80, 85, 0, 90, 82});
+        window.setClientSize(900, 600);
+        window.show();
+        QApplication::processEvents();
+    }
+    void click(const char* name) { child<QToolButton>(window, name)->click(); }
+    core::graph::AxisRange x() const { return {window.axisX()->min(), window.axisX()->max()}; }
+    core::graph::AxisRange y() const { return {window.axisY()->min(), window.axisY()->max()}; }
+};
+
+bool marksShown(const TfmCombGraph& w)
+{
+    for (const PlottedSeries& s : w.plotted())
+        if (!static_cast<QXYSeries*>(s.series)->pointLabelsVisible())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(CombGraph, ShiftsAndZoomsAreUndoneByUnscaling)
+{
+    ChartFixture f;
+    const auto x0 = f.x();
+    const auto y0 = f.y();
+    EXPECT_EQ(y0.min, 0);  // the value axis starts at 0
+    f.click("tbtnLeft");
+    f.click("tbtnLeft");
+    EXPECT_NEAR(f.x().min, x0.min + 2 * 0.1 * (x0.max - x0.min), 1e-9);
+    f.click("tbtnUp");
+    f.click("tbtnZoomIn");
+    EXPECT_LT(f.x().max - f.x().min, x0.max - x0.min);
+    f.click("tbtnUnZoom");
+    EXPECT_EQ(f.x(), x0);
+    EXPECT_EQ(f.y(), y0);
+}
+
+TEST(CombGraph, ValuesButtonShowsLabelsAndTheSetupDialogSeesIt)
+{
+    ChartFixture f;
+    EXPECT_FALSE(marksShown(f.window));
+    f.click("tbtnNumbers");
+    EXPECT_TRUE(f.window.cMarks);
+    EXPECT_TRUE(marksShown(f.window));
+
+    bool checked = false;
+    EXPECT_TRUE(graphstest::whileModal<TfmCombGrafCfg>([&] { f.click("tbtbGraphSetup"); },
+                                                       [&](TfmCombGrafCfg& cfg) {
+                                                           checked = child<QCheckBox>(cfg, "cbxMarks")->isChecked();
+                                                       }));
+    EXPECT_TRUE(checked);
+}
+
+TEST(CombGraph, SetupAppliesValuesAndCanvasOnlyOnFurther)
+{
+    ChartFixture f;
+    f.window.show();
+    TfmCombGrafCfg* cfg = f.window.settingsDialog();
+    ASSERT_NE(cfg, nullptr);
+    cfg->show();
+    child<QCheckBox>(*cfg, "cbxMarks")->setChecked(true);
+    child<QSpinBox>(*cfg, "seCanvasWidth")->setValue(700);
+    child<QSpinBox>(*cfg, "seCanvasHeight")->setValue(500);
+    EXPECT_FALSE(marksShown(f.window));
+    EXPECT_EQ(f.window.width(), 900);
+
+    child<QPushButton>(*cfg, "btnOK")->click();
+    EXPECT_TRUE(marksShown(f.window));
+    EXPECT_EQ(f.window.size(), QSize(700, 500));
+}
+
+TEST(CombGraph, YAxisFromZeroAndGridSwitches)
+{
+    widgets::ScriptedMessageService m;
+    widgets::ScriptedFileDialogService d;
+    TfmCombGraph w(m, d);
+    w.addLineSeries("Т ", {36.6, 37.2, 36.9});
+    w.show();
+    EXPECT_EQ(w.axisY()->min(), 0);
+    TfmCombGrafCfg* cfg = w.settingsDialog();
+    cfg->show();
+    child<QCheckBox>(*cfg, "cbxAxYzero")->setChecked(false);
+    EXPECT_DOUBLE_EQ(w.axisY()->min(), 36.6);
+    EXPECT_GT(w.axisY()->max(), 37.2);
+    EXPECT_LT(w.axisY()->max(), 37.5);
+
+    child<QCheckBox>(*cfg, "cbxGridX")->setChecked(false);
+    EXPECT_FALSE(w.axisX()->isGridLineVisible());
+    EXPECT_TRUE(w.axisY()->isGridLineVisible());
+}
+
+TEST(CombGraph, ThreeDimensionalViewDrawsDepthAndPerpendicularLocksTheAngles)
+{
+    ChartFixture f;
+    const QImage flat = f.window.picture();
+    TfmCombGrafCfg* cfg = f.window.settingsDialog();
+    cfg->show();
+    auto* view3D = child<QCheckBox>(*cfg, "cbx3D");
+    auto* perpendicular = child<QCheckBox>(*cfg, "cbxOrtogonal");
+    auto* climb = child<QSpinBox>(*cfg, "sedAngle");
+    auto* turn = child<QSpinBox>(*cfg, "sedRotation");
+    auto* depth = child<QSpinBox>(*cfg, "sedChart3DPercent");
+    EXPECT_FALSE(perpendicular->isEnabled());
+    EXPECT_FALSE(depth->isEnabled());
+
+    ASSERT_TRUE(perpendicular->isChecked());
+    view3D->setChecked(true);
+    EXPECT_TRUE(depth->isEnabled());
+    EXPECT_TRUE(perpendicular->isEnabled());
+    EXPECT_FALSE(climb->isEnabled());
+    EXPECT_FALSE(turn->isEnabled());
+    QApplication::processEvents();
+    const QPointF orthogonal = f.window.chartView()->depthOffset();
+    EXPECT_GT(orthogonal.x(), 0);
+    EXPECT_LT(orthogonal.y(), 0);
+    EXPECT_NE(f.window.picture(), flat);
+
+    perpendicular->setChecked(false);
+    EXPECT_TRUE(climb->isEnabled());
+    EXPECT_TRUE(turn->isEnabled());
+    climb->setValue(330);
+    EXPECT_NE(f.window.chartView()->depthOffset(), orthogonal);
+
+    view3D->setChecked(false);
+    EXPECT_EQ(f.window.chartView()->depthOffset(), QPointF());
+    EXPECT_FALSE(climb->isEnabled());
+}
+
+TEST(CombGraph, SavesWhatIsVisibleAsJpeg)
+{
+    QTemporaryDir dir;
+    ChartFixture f;
+    // No default name: the dialog starts empty; a cancel writes nothing.
+    f.click("tbtnSaveToFile");
+    ASSERT_EQ(f.files.requests.size(), 1);
+    EXPECT_TRUE(f.files.requests.first().dir.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+    f.window.st = dir.filePath("Иванов 3.jpg");
+    f.files.answers << dir.filePath("график");
+    f.click("tbtnSaveToFile");
+    EXPECT_EQ(f.files.requests.last().dir, f.window.st);
+    QImageReader reader(dir.filePath("график.jpg"));
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), f.window.chartView()->size() * f.window.chartView()->devicePixelRatio());
+    EXPECT_TRUE(f.messages.shown.isEmpty());
+}
+
+TEST(CombGraph, PrintsOnALandscapePage)
+{
+    QTemporaryDir dir;
+    ChartFixture f;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("chart.pdf"));
+    EXPECT_TRUE(f.window.printTo(printer));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_GT(QFileInfo(dir.filePath("chart.pdf")).size(), 1000);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    QPrinter refused;
+    refused.setOutputFormat(QPrinter::PdfFormat);
+    refused.setOutputFileName(dir.filePath("missing/folder/chart.pdf"));
+    EXPECT_FALSE(f.window.printTo(refused));
+    EXPECT_EQ(f.messages.shown.size(), 1);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}

@@ -1,0 +1,181 @@
+#include "graphsfixture.h"
+
+#include "core/inifile.h"
+#include "graphs/combgraphwindow.h"
+#include "graphs/graphcfgwindow.h"
+
+#include <QAreaSeries>
+#include <QBarSeries>
+#include <QCategoryAxis>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using graphstest::child;
+
+namespace {
+
+class ParameterGraph : public graphstest::GraphsTest {
+protected:
+    // Вес in p1, no name in p2 (yet values there), Пульс in p3, Рост named but never measured.
+    void SetUp() override
+    {
+        exec(QStringLiteral(
+            "insert into fmain (number, fam, p1_, p2_, p3_, p4_, p5_, p6_, p7_, p8_, p9_, p10_) values"
+            " (1, 'Иванов', 'Вес', '  ', 'Пульс', 'Рост', '', '', '', '', '', ''),"
+            " (2, 'Петров', 'Вес', '', '', '', '', '', '', '', '', '');"
+            "insert into fdata (number, dateinvest, p1, p2, p3) values"
+            " (1, '2023-05-17', 70, null, 0), (1, '2023-05-18', 0, 999, 80), (1, '2023-05-19', 0, 5, 0),"
+            " (1, '2023-05-20', 72, null, 82), (1, '2023-05-20', 74, null, null),"
+            " (2, '2023-06-01', 90, null, null);"));
+        openData(1);
+    }
+
+    QStringList entries(const TfmGraphCfg& w) const
+    {
+        QStringList texts;
+        const auto* list = child<QListWidget>(w, "ListBox1");
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+    void select(TfmGraphCfg& w, const QStringList& texts) const
+    {
+        auto* list = child<QListWidget>(w, "ListBox1");
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSelected(texts.contains(list->item(i)->text()));
+    }
+    QString storedFont() const
+    {
+        core::IniFile ini;
+        ini.load(settings.Dir + QStringLiteral("Nimbrel.ini"));
+        return ini.value(QStringLiteral("Graph"), QStringLiteral("GraphFontName"));
+    }
+};
+
+}  // namespace
+
+TEST_F(ParameterGraph, ListsNamedParametersWithTheirValueCounts)
+{
+    TfmGraphCfg w(context);
+    w.show();
+    EXPECT_EQ(entries(w), (QStringList{"Вес [3]", "Пульс [2]", "Рост"}));
+    const auto selected = child<QListWidget>(w, "ListBox1")->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->text(), "Вес [3]");
+    EXPECT_EQ(dm->fdqData->currentRow(), 0);
+}
+
+TEST_F(ParameterGraph, RefusesWhatCannotBeDrawnButKeepsTheFont)
+{
+    const struct {
+        qint64 patient;
+        QStringList selection;
+        QStringList messages;
+    } cases[] = {
+        {1, {}, {"Параметры для представления не выбраны!"}},
+        {2, {"Вес [1]"}, {"Недостаточно наблюдений для графика!"}},
+        {1, {"Вес [3]", "Рост"}, {"Выбирайте поля с данными!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.messages.first().toStdString());
+        openData(c.patient);
+        messages.clear();
+        settings.grFontName = QStringLiteral("Шрифт %1").arg(c.patient) + c.selection.join(u',');
+        TfmGraphCfg w(context);
+        w.show();
+        select(w, c.selection);
+        const bool opened = graphstest::whileModal<TfmCombGraph>(
+            [&] { child<QPushButton>(w, "btnOK")->click(); }, [](TfmCombGraph&) {});
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(messages.texts(), c.messages);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(storedFont(), settings.grFontName);
+    }
+}
+
+TEST_F(ParameterGraph, DrawsKeptRecordsOverTheirDatesWithMeans)
+{
+    TfmGraphCfg w(context);
+    w.show();
+    select(w, {"Вес [3]", "Пульс [2]"});
+    QStringList labels;
+    QList<QVector<double>> values;
+    QString stat;
+    QString picture;
+    QSize size;
+    const bool opened = graphstest::whileModal<TfmCombGraph>(
+        [&] { child<QPushButton>(w, "btnOK")->click(); },
+        [&](TfmCombGraph& g) {
+            for (int i = 0; i < 4; ++i)
+                labels << g.axisX()->categoriesLabels().value(i).remove(QChar(0x200B));
+            for (const PlottedSeries& s : g.plotted())
+                values << s.values;
+            stat = g.lblStat->text();
+            picture = g.st;
+            size = g.size();
+            EXPECT_EQ(g.plotted().first().series->name(), "Вес ");
+            EXPECT_TRUE(qobject_cast<QLineSeries*>(g.plotted().first().series));
+        });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(labels, (QStringList{"17.05.23", "18.05.23", "20.05.23", "20.05.23"}));
+    ASSERT_EQ(values.size(), 2);
+    EXPECT_EQ(values[0], (QVector<double>{70, 0, 72, 74}));
+    EXPECT_EQ(values[1], (QVector<double>{0, 80, 82, 0}));
+    EXPECT_EQ(stat, "Mean:  Вес =72,0  Пульс =81,0");
+    EXPECT_EQ(settings.nmb1, 1);
+    EXPECT_EQ(picture, QDir(settings.DocCatalog).filePath("Иванов 1.jpg"));
+    EXPECT_EQ(size, QSize(900, 600));
+    EXPECT_FALSE(w.isVisible());
+    // The diary is back on its newest record.
+    EXPECT_EQ(dm->fdqData->currentRow(), 0);
+    EXPECT_EQ(dm->fdqData->asString("dateinvest"), "2023-05-20");
+}
+
+TEST_F(ParameterGraph, KindsAndZeroFilling)
+{
+    exec(QStringLiteral("insert into fdata (number, dateinvest, p1) values (1, '2023-05-25', 75)"));
+    dm->fdqData->refresh();
+    const struct {
+        int kind;
+        bool fill;
+        QVector<double> pulse;
+    } cases[] = {
+        {0, true, {80, 80, 82, 82, 82}},
+        {1, false, {0, 80, 82, 0, 0}},
+        {2, false, {0, 80, 82, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TfmGraphCfg w(context);
+        w.show();
+        select(w, {"Вес [4]", "Пульс [2]"});
+        child<QRadioButton>(w, QStringLiteral("rgrGraphType%1").arg(c.kind).toLatin1().constData())->setChecked(true);
+        child<QCheckBox>(w, "cbxInterpol")->setChecked(c.fill);
+        PlottedSeries::Kind kind{};
+        QVector<double> pulse;
+        ASSERT_TRUE(graphstest::whileModal<TfmCombGraph>([&] { child<QPushButton>(w, "btnOK")->click(); },
+                                                         [&](TfmCombGraph& g) {
+                                                             kind = g.plotted().last().kind;
+                                                             pulse = g.plotted().last().values;
+                                                         }));
+        EXPECT_EQ(int(kind), c.kind);
+        EXPECT_EQ(pulse, c.pulse);
+    }
+}
+
+TEST_F(ParameterGraph, ToolButtonCallersFreezeTheDiaryGridWhileOpen)
+{
+    for (bool freeze : {true, false}) {
+        bool frozen = !freeze;
+        EXPECT_TRUE(graphstest::whileModal<TfmGraphCfg>([&] { TfmGraphCfg::showModal(context, nullptr, freeze); },
+                                                        [&](TfmGraphCfg&) { frozen = dm->fdqData->controlsDisabled(); }));
+        EXPECT_EQ(frozen, freeze);
+        EXPECT_FALSE(dm->fdqData->controlsDisabled());
+    }
+}
