@@ -17,9 +17,9 @@
 #include "data/datasetmodel.h"
 #include "data/dberror.h"
 
-#ifdef HAVE_QUORVALE_CALC
 #include "calc/calcwindow.h"
-#endif
+#include "graphs/graphcfgwindow.h"
+#include "graphs/informationwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -273,11 +273,7 @@ void TfmMain::buildLayout()
 void TfmMain::buildCommands()
 {
     using K = QKeySequence;
-#ifdef HAVE_QUORVALE_CALC
     constexpr auto calc = &TfmMain::mnCalcClick;
-#else
-    constexpr void (TfmMain::*calc)() = nullptr;
-#endif
     const char* patients = "Пациенты";
     const char* seek = "Поиск";
     const char* report = "Отчет";
@@ -492,8 +488,8 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled(nullptr, "tbtnSortDatUpdate", db);
     for (const char* button : {"tbtnFirstMain", "tbtnLastMain", "tbtnFirstData", "tbtnLastData"})
         setCommandEnabled(nullptr, button, db);
-    setCommandEnabled("mnGraph", "tbtnGraph", db && bool(windows.parameterGraph));
-    setCommandEnabled("mnInformation", nullptr, db && bool(windows.statistics));
+    setCommandEnabled("mnGraph", "tbtnGraph", db);
+    setCommandEnabled("mnInformation", nullptr, db);
     setCommandEnabled("mnCalendar", "tbtnCalendar", bool(windows.calendar));
     DBComboBoxEh1->setEnabled(db);
 }
@@ -598,24 +594,18 @@ void TfmMain::tbtnSortFam1Click() { sortPatients(QStringLiteral("FAM")); }
 
 void TfmMain::tbtnSortDatUpdateClick() { sortPatients(QStringLiteral("DATA_LAST")); }
 
-void TfmMain::mnGraphClick()
-{
-    if (windows.parameterGraph)
-        windows.parameterGraph();
-}
+void TfmMain::mnGraphClick() { TfmGraphCfg::showModal(ctx_, this, false); }
 
 void TfmMain::tbtnGraphClick()
 {
     // The diary grid stops redrawing while the graph walks through the records.
-    ctx_.dm->fdqData->disableControls();
-    mnGraphClick();
-    ctx_.dm->fdqData->enableControls();
+    TfmGraphCfg::showModal(ctx_, this, true);
 }
 
 void TfmMain::mnInformationClick()
 {
-    if (windows.statistics)
-        windows.statistics();
+    TfmInformation window(ctx_, this);
+    window.exec();
 }
 
 void TfmMain::mnCalendarClick()
@@ -682,8 +672,6 @@ void TfmMain::mnGraphCatClick() { openFromFolder(settings_.DocCatalog, QStringLi
 
 void TfmMain::mnCalcClick()
 {
-#ifdef HAVE_QUORVALE_CALC
     TfmCalc window(*ctx_.messages, this);
     window.exec();
-#endif
 }

@@ -43,8 +43,6 @@ public:
     struct Windows {
         std::function<void(int page, bool modal)> patientCard;  // page -1: as it was
         std::function<void()> diary;
-        std::function<void()> parameterGraph;
-        std::function<void()> statistics;
         std::function<void()> textView;
         std::function<void()> calendar;
     };

@@ -441,6 +441,12 @@ void Dataset::repositionCurrent()
         return;
     rowAt(current_);
     Slot moving = slots_[current_];
+    // A row still in order stays where it is: editing its text must not move it past its equals.
+    const bool afterPrevious = current_ == 0 || (rowAt(current_ - 1), compareRows(slots_[current_ - 1], moving) <= 0);
+    const bool beforeNext =
+        current_ + 1 >= slots_.size() || (rowAt(current_ + 1), compareRows(moving, slots_[current_ + 1]) <= 0);
+    if (afterPrevious && beforeNext)
+        return;
     QVector<int> others;
     others.reserve(slots_.size() - 1);
     for (int i = 0; i < slots_.size(); ++i) {

@@ -17,9 +17,8 @@
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
 
-#ifdef HAVE_QUORVALE_CALC
 #include "calc/calcwindow.h"
-#endif
+#include "graphs/graphcfgwindow.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -387,14 +386,10 @@ QToolBar* TfmPntData1::buildCommandBar()
     dbl->setText(QStringLiteral("Дублирование"));
     dbl->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addSeparator();
-    addButton(bar, "tbtnGraph", QStringLiteral("График параметров"), "graph", nullptr);
+    addButton(bar, "tbtnGraph", QStringLiteral("График параметров"), "graph", &T::tbtnGraphClick);
     addButton(bar, "tbtnHyst", QStringLiteral("История болезни"), "history", &T::tbtnHystClick);
     addButton(bar, "tbtnParamEdit2", QStringLiteral("Параметры"), "parameters", &T::tbtnParamEdit2Click);
-#ifdef HAVE_QUORVALE_CALC
     addButton(bar, "tbtnCalc", QStringLiteral("Калькулятор"), "calculator", &T::tbtnCalcClick);
-#else
-    addButton(bar, "tbtnCalc", QStringLiteral("Калькулятор"), "calculator", nullptr);
-#endif
     QToolButton* cure = addButton(bar, "tbtnCureSyndrom1", QStringLiteral("Рекомендации"), "recommendations", nullptr);
     cure->setText(QStringLiteral("Рекомендации"));
     cure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -1100,13 +1095,17 @@ void TfmPntData1::tbtnGraphCatalogClick()
 // ---------------------------------------------------------------------------------------------
 // Windows opened from the diary
 
-#ifdef HAVE_QUORVALE_CALC
 void TfmPntData1::tbtnCalcClick()
 {
     TfmCalc calc(*ctx_.messages, this);
     calc.exec();
 }
-#endif
+
+void TfmPntData1::tbtnGraphClick()
+{
+    // The record list stops redrawing while the graph walks through the records.
+    TfmGraphCfg::showModal(ctx_, this, true);
+}
 
 void TfmPntData1::tbtnHystClick()
 {

@@ -88,6 +88,7 @@ private:
     void tbtnHystClick();
     void tbtnParamEdit2Click();
     void tbtnCalcClick();
+    void tbtnGraphClick();
 
     void FormShow();
     void FormClose();

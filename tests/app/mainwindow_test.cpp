@@ -110,10 +110,8 @@ TEST(MainWindowFrame, CommandsWithoutTheirWindowAreVisiblyDisabled)
         EXPECT_TRUE(window.findChild<QToolButton*>(name)->isEnabled()) << name;
     for (const char* name : {"mnSys", "mnAbout", "mnSQL", "mnInformation"})
         EXPECT_FALSE(window.action(name)->isEnabled()) << name;
-#ifdef HAVE_QUORVALE_CALC
     EXPECT_TRUE(window.action("mnCalc")->isEnabled());
     EXPECT_TRUE(window.findChild<QToolButton*>("tbtnCalc")->isEnabled());
-#endif
 }
 
 TEST(MainWindowFrame, FixedClientAreaAndExit)

@@ -279,6 +279,14 @@ TEST(Dataset, IndexOrderWinsOverSqlOrderAndEqualKeysKeepSqlOrder)
     ds.post();
     EXPECT_EQ(column(ds, QStringLiteral("doses")), (QStringList{"2", "4", "5", "3", "1"}));
     EXPECT_EQ(ds.asString(QStringLiteral("doses")), QStringLiteral("5"));
+
+    // Editing a column outside the index leaves the row where it was among its equals.
+    ds.setCurrentRow(2);
+    ds.edit();
+    ds.setFieldValue(QStringLiteral("doses"), QStringLiteral("6"));
+    ds.post();
+    EXPECT_EQ(column(ds, QStringLiteral("doses")), (QStringList{"2", "4", "6", "3", "1"}));
+    EXPECT_EQ(ds.currentRow(), 2);
 }
 
 TEST(Dataset, ReopeningAndClosingStorePendingChanges)

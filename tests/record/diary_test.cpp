@@ -518,17 +518,16 @@ TEST_F(DiaryTest, HotKeysOpenTheWindowsOfTheDiary)
     const qint64 patient = addPatient(QStringLiteral("Романов"));
     addRecordOf(patient, QStringLiteral("2024-01-01"), QStringLiteral("advice"), QStringLiteral("текст"));
     openDiary(patient);
-    for (const char* name : {"tbtnGraph", "tbtnCureSyndrom1", "tbtnPharm2", "tbtnCenters", "tbtnPicsShow", "tbtnBuffer",
-                             "sbtnRename", "sbtnAddRename"})
+    for (const char* name : {"tbtnCureSyndrom1", "tbtnPharm2", "tbtnCenters", "tbtnPicsShow", "tbtnBuffer", "sbtnRename",
+                             "sbtnAddRename"})
         EXPECT_FALSE(child<QToolButton>(name)->isEnabled()) << name;
-    for (Qt::Key key : {Qt::Key_F5, Qt::Key_F9, Qt::Key_F10})
+    for (Qt::Key key : {Qt::Key_F9, Qt::Key_F10})
         EXPECT_EQ(modalOpenedBy(window->dbmDiary2, key), QString()) << key;
+    EXPECT_EQ(modalOpenedBy(window->dbmDiary2, Qt::Key_F5), QStringLiteral("TfmGraphCfg"));
 
     EXPECT_EQ(modalOpenedBy(window->dbmDiary2, Qt::Key_H, Qt::ControlModifier), QStringLiteral("TfmTextFieldShow"));
     EXPECT_EQ(modalOpenedBy(window->pDBGridEh1, Qt::Key_H), QString());  // H alone is no hot key
-#ifdef HAVE_QUORVALE_CALC
     EXPECT_EQ(modalOpenedBy(window->dbedComment2, Qt::Key_F6, Qt::AltModifier), QStringLiteral("TfmCalc"));
-#endif
     EXPECT_EQ(modalOpenedBy(child<QToolButton>("tbtnParamEdit2"), Qt::Key_Space), QStringLiteral("TfmPrmNameEdit"));
 
     EXPECT_EQ(window->dbmDiary2->toPlainText(), QStringLiteral("текст"));
