@@ -99,8 +99,23 @@ void BM_PatientSwitchThroughTheList(benchmark::State& state)
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 
+void BM_SortPatientList(benchmark::State& state)
+{
+    ProgramFolder folder;
+    Services services;
+    TfmMain window(services.context, folder.dir.path());
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        window.tbtnSortFam1Click();  // each press reverses the direction
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.DBGridEhMain->model()->rowCount());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SortPatientList)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_MainWindowStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PatientSwitchThroughTheList)->Unit(benchmark::kMillisecond)->Iterations(300);
 
