@@ -3,6 +3,7 @@
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "platform/desktop.h"
+#include "support/sqlfile.h"
 #include "support/tempappdir.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
@@ -15,8 +16,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,26 +23,12 @@ namespace {
 // Direct SQL on the test's database file, for fixtures and for checking what was stored.
 class SqlFile {
 public:
-    explicit SqlFile(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db_); }
-    ~SqlFile() { sqlite3_close(db_); }
-    void exec(const QString& sql)
-    {
-        char* error = nullptr;
-        ASSERT_EQ(sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << error;
-    }
-    QString scalar(const QString& sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr);
-        QString value;
-        if (st && sqlite3_step(st) == SQLITE_ROW)
-            value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return value;
-    }
+    explicit SqlFile(QString path) : path_(std::move(path)) {}
+    void exec(const QString& sql) { testsupport::execSql(path_, sql); }
+    QString scalar(const QString& sql) { return testsupport::scalarSql(path_, sql).toString(); }
 
 private:
-    sqlite3* db_ = nullptr;
+    QString path_;
 };
 
 struct Fixture {

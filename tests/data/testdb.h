@@ -5,11 +5,11 @@
 
 #include <functional>
 
-// A throw-away database made from the program's schema (or from SQL of the test's own),
-// with a raw SQLite handle of its own so tests can look at the file behind the data layer.
+// A throw-away database made from the program's schema; tests look at the file behind the
+// data layer through connections of their own.
 class TestDb {
 public:
-    explicit TestDb(bool withSchema = true);
+    TestDb();
     QString path() const { return path_; }
     QString dir() const { return dir_.path(); }
     // Runs SQL on a separate connection (another user of the file, as far as SQLite knows).
@@ -21,8 +21,6 @@ private:
     QTemporaryDir dir_;
     QString path_;
 };
-
-QString schemaSql();
 
 // The data layer's message for a failed action, empty when it did not fail.
 QString errorOf(const std::function<void()>& action);

@@ -1,27 +1,15 @@
 #include "graphsfixture.h"
 
+#include "support/sqlfile.h"
+
 #include <QDir>
 #include <QFile>
 
-#include <sqlite3.h>
-
 namespace graphstest {
-
-namespace {
-
-QString schemaSql()
-{
-    QFile f(QStringLiteral(QUORVALE_SOURCE_DIR "/resources/db/schema.sql"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-}  // namespace
 
 GraphsTest::GraphsTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")))
 {
-    const QString schema = schemaSql();
-    EXPECT_FALSE(schema.isEmpty());
-    exec(schema);
+    testsupport::createProgramDatabase(dbPath);
 
     settings.Dir = dir.path() + u'/';
     settings.DataBase = QStringLiteral("main.sqlite");
@@ -47,16 +35,7 @@ GraphsTest::GraphsTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")))
 
 GraphsTest::~GraphsTest() = default;
 
-void GraphsTest::exec(const QString& sql) const
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    char* error = nullptr;
-    sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    EXPECT_EQ(error, nullptr) << error << " in " << sql.left(200).toStdString();
-    sqlite3_free(error);
-    sqlite3_close_v2(db);
-}
+void GraphsTest::exec(const QString& sql) const { testsupport::execSql(dbPath, sql); }
 
 void GraphsTest::openData(qint64 patient)
 {

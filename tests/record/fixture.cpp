@@ -1,25 +1,16 @@
 #include "record/fixture.h"
 
 #include "data/connection.h"
+#include "support/sqlfile.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QTest>
 
-#include <sqlite3.h>
 
 namespace recordtest {
 
-namespace {
-
-QString programSchema()
-{
-    QFile f(QStringLiteral(QUORVALE_SOURCE_DIR "/resources/db/schema.sql"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-}  // namespace
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
@@ -36,10 +27,7 @@ void typeInto(QWidget* editor, const QString& text)
 
 RecordTest::RecordTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")))
 {
-    const QString schema = programSchema();
-    EXPECT_FALSE(schema.isEmpty());
-    // One transaction: a sync per table would make every test wait for the disk.
-    exec(QStringLiteral("BEGIN;") + schema + QStringLiteral(";COMMIT;"));
+    testsupport::createProgramDatabase(dbPath);
     dm = std::make_unique<TdmDoctor>(messages);
     context.settings = &settings;
     context.dm = dm.get();
@@ -51,41 +39,11 @@ RecordTest::RecordTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")))
 
 RecordTest::~RecordTest() { dm.reset(); }
 
-void RecordTest::exec(const QString& sql) const
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-              SQLITE_OK);
-    sqlite3_busy_timeout(db, 2000);
-    char* error = nullptr;
-    sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = error ? QString::fromUtf8(error) : QString();
-    sqlite3_free(error);
-    sqlite3_close_v2(db);
-    ASSERT_TRUE(message.isEmpty()) << message.toStdString() << " in " << sql.left(200).toStdString();
-}
+void RecordTest::exec(const QString& sql) const { testsupport::execSql(dbPath, sql); }
 
-QList<QVariantList> RecordTest::rows(const QString& sql) const
-{
-    data::Connection c;
-    c.setRequiredSchema({});
-    c.open(dbPath);
-    data::Statement st(c, sql);
-    QList<QVariantList> result;
-    while (st.step()) {
-        QVariantList row;
-        for (int i = 0; i < st.columnCount(); ++i)
-            row.append(st.column(i));
-        result.append(row);
-    }
-    return result;
-}
+QList<QVariantList> RecordTest::rows(const QString& sql) const { return testsupport::querySql(dbPath, sql); }
 
-QVariant RecordTest::scalar(const QString& sql) const
-{
-    const auto r = rows(sql);
-    return r.isEmpty() ? QVariant() : r.first().value(0);
-}
+QVariant RecordTest::scalar(const QString& sql) const { return testsupport::scalarSql(dbPath, sql); }
 
 QVariant RecordTest::stored(qint64 patient, const QString& column) const
 {
