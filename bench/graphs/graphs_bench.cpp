@@ -66,17 +66,7 @@ void BM_VisitsChart(benchmark::State& state)
     for (auto _ : state) {
         const auto visits = query.visits(core::stats::kFirstYear, lastYear);
         TfmCombGraph graph(p.messages, p.files);
-        QStringList years;
-        QVector<double> patients;
-        QVector<double> consultations;
-        for (const auto& y : visits) {
-            years << QString::number(y.year);
-            patients << double(y.newPatients);
-            consultations << double(y.consultations);
-        }
-        graph.setCategories(years);
-        graph.addBarSeries(QStringLiteral("Новые пациенты"), patients, QColor(47, 79, 79));
-        graph.addBarSeries(QStringLiteral("Консультации"), consultations, QColor(102, 153, 153));
+        TfmInformation::fillVisitsChart(graph, visits);
         graph.setClientSize(900, 600);
         benchmark::DoNotOptimize(graph.picture());
     }

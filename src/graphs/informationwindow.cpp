@@ -224,24 +224,8 @@ void TfmInformation::tbtnYearMinusClick()
 
 void TfmInformation::bbtnSortClick() { computeTables(); }
 
-void TfmInformation::tbtnVisitsClick()
+void TfmInformation::fillVisitsChart(TfmCombGraph& graph, const QList<core::stats::YearVisits>& visits)
 {
-    const int first = seYearMin->value();
-    const int last = seYearMax->value();
-    if (first > last) {
-        context_.messages->warning(
-            QStringLiteral("Первый год (%1) позже последнего (%2): лет для диаграммы нет.").arg(first).arg(last));
-        return;
-    }
-    QList<YearVisits> visits;
-    try {
-        visits = PracticeStatistics(context_.dm->myFDConnection1).visits(first, last);
-    } catch (const data::DbError& e) {
-        context_.messages->warning(e.message());
-        return;
-    }
-
-    TfmCombGraph graph(*context_.messages, *context_.files, this);
     graph.setWindowTitle(QStringLiteral("Консультативная активность"));
     graph.Chart1->legend()->hide();
     QStringList labels;
@@ -267,6 +251,27 @@ void TfmInformation::tbtnVisitsClick()
     graph.lblStat->setText(graph.lblStat->text() + u'=' +
                            QLocale().toString(meanNewPatientsPerYear(visits).value_or(0.0), 'f', 1) +
                            QStringLiteral("  "));
+}
+
+void TfmInformation::tbtnVisitsClick()
+{
+    const int first = seYearMin->value();
+    const int last = seYearMax->value();
+    if (first > last) {
+        context_.messages->warning(
+            QStringLiteral("Первый год (%1) позже последнего (%2): лет для диаграммы нет.").arg(first).arg(last));
+        return;
+    }
+    QList<YearVisits> visits;
+    try {
+        visits = PracticeStatistics(context_.dm->myFDConnection1).visits(first, last);
+    } catch (const data::DbError& e) {
+        context_.messages->warning(e.message());
+        return;
+    }
+
+    TfmCombGraph graph(*context_.messages, *context_.files, this);
+    fillVisitsChart(graph, visits);
     graph.st = QDir(context_.settings->ReportCatalog).filePath(QStringLiteral("visits.jpg"));
     graph.setClientSize(900, 600);
     graph.exec();

@@ -9,6 +9,7 @@ class QSpinBox;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
+class TfmCombGraph;
 
 // Practice statistics for a range of calendar years: patients, sex and age structure, diary
 // records and consultations, database and documents sizes; "Визиты" draws the yearly new
@@ -21,6 +22,9 @@ public:
     // Computes the tables for the years in the fields; false (the warning shown and the window
     // closing) when that failed.
     bool computeTables();
+
+    // The visits chart: new patients and consultations per year as bars, with the yearly mean.
+    static void fillVisitsChart(TfmCombGraph& graph, const QList<core::stats::YearVisits>& visits);
 
 protected:
     void showEvent(QShowEvent* event) override;
