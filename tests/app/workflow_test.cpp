@@ -1,0 +1,119 @@
+// A physician's day through the real windows: add a patient, fill the card, write a diary
+// record with parameter values, close the program, start it again and find everything.
+#include "app/longlivedwindows.h"
+#include "app/mainwindow.h"
+#include "data/datamodule.h"
+#include "platform/desktop.h"
+#include "record/diarywindow.h"
+#include "record/patientcard.h"
+#include "support/sqlfile.h"
+#include "support/tempappdir.h"
+#include "widgets/filedialogservice.h"
+#include "widgets/messageservice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Program {
+    widgets::ScriptedMessageService messages;
+    widgets::ScriptedFileDialogService files;
+    platform::RecordingDesktop desktop;
+    TdmDoctor dm{messages};
+    AppContext context;
+    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<LongLivedWindows> windows;
+
+    explicit Program(const QString& dir)
+    {
+        context.messages = &messages;
+        context.files = &files;
+        context.desktop = &desktop;
+        context.dm = &dm;
+        main = std::make_unique<TfmMain>(context, dir);
+        context.showAllDiaryRecords = [this] { main->showAllDiaryRecords(); };
+        windows = std::make_unique<LongLivedWindows>(context, *main);
+        main->show();
+        QApplication::processEvents();
+    }
+    ~Program()
+    {
+        windows.reset();
+        main.reset();
+    }
+};
+
+template <typename T>
+T* child(QWidget* window, const char* name)
+{
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+}  // namespace
+
+TEST(PhysicianWorkflow, PatientCardAndDiaryRecordSurviveARestart)
+{
+    testsupport::TempAppDir dir;
+    ASSERT_TRUE(dir.hasDatabase());
+    dir.write("Nimbrel.ini", "[System]\nDataBase=main.sqlite\n");
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    {
+        Program program(dir.path());
+        ASSERT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join("|").toStdString();
+
+        // The new patient's card opens without waiting; the physician types and closes it.
+        child<QToolButton>(program.main.get(), "tbtnAdd")->click();
+        TfmDataEdit& card = program.windows->patientCard();
+        ASSERT_TRUE(card.isVisible());
+        child<QLineEdit>(&card, "dbedFAM1")->setText("Воронцова");
+        emit child<QLineEdit>(&card, "dbedFAM1")->textEdited("Воронцова");
+        child<QLineEdit>(&card, "dbedNAME1")->setText("Елена");
+        emit child<QLineEdit>(&card, "dbedNAME1")->textEdited("Елена");
+        child<QPushButton>(&card, "bbtnOK")->click();
+        EXPECT_FALSE(card.isVisible());
+
+        // F3: the diary is modal; it is worked while it is open.
+        TfmPntData1& diary = program.windows->diary();
+        QTimer::singleShot(0, &diary, [&diary] {
+            child<QToolButton>(&diary, "tbtnAddRec21")->click();
+            auto* text = child<QPlainTextEdit>(&diary, "dbmDiary2");
+            text->setPlainText("Жалобы на одышку при нагрузке. АД 150/95.");
+            auto* values = child<QTableView>(&diary, "DBVertGridEh2");
+            values->model()->setData(values->model()->index(0, 0), "150");
+            values->model()->setData(values->model()->index(1, 0), "95");
+            child<QToolButton>(&diary, "tbtnExit")->click();
+        });
+        program.main->action("mnEditData")->trigger();
+        EXPECT_TRUE(program.main->close());
+        EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join("|").toStdString();
+    }
+
+    const QString number = testsupport::scalarSql(dir.dbPath(), "select number from fmain where fam = 'Воронцова'").toString();
+    ASSERT_FALSE(number.isEmpty());
+    const auto record = testsupport::querySql(
+        dir.dbPath(), "select type1, text1, p1, p2, dateinvest from fdata where number = " + number + " and type1 = 'inform'");
+    ASSERT_EQ(record.size(), 1);
+    EXPECT_EQ(record[0][1].toString(), "Жалобы на одышку при нагрузке. АД 150/95.");
+    EXPECT_DOUBLE_EQ(record[0][2].toDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(record[0][3].toDouble(), 95.0);
+    EXPECT_EQ(record[0][4].toString(), today);
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select data_last from fmain where number = " + number).toString(), today);
+
+    // Started again, the program shows her first in the list with both diary records.
+    Program again(dir.path());
+    EXPECT_EQ(again.main->DBGridEhMain->model()->index(0, 0).data().toString(), "Воронцова");
+    EXPECT_EQ(child<QLineEdit>(again.main.get(), "dbedNAME1")->text(), "Елена");
+    EXPECT_EQ(again.main->DBGridEhData->model()->rowCount(), 2);
+}
