@@ -29,6 +29,8 @@ signals:
 private:
     void store(const QVariant& value);
     QVariant fromText(const QString& text) const;
+    QString withStoredLineEnds(const QString& edited) const;
+    static QString withoutCarriageReturns(QString text);
     QString toText(const QVariant& value) const;
     void setEditable(bool on);
 

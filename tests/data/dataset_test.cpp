@@ -6,6 +6,7 @@
 #include "data/fieldbinding.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -335,6 +336,27 @@ TEST(Dataset, BigTableKeepsEditsWhileWalkingAllRows)
     ds.applyUpdates();
     EXPECT_EQ(f.db.scalar(QStringLiteral("select fam from fmain where number = %1").arg(edited)).toString(),
               QStringLiteral("Исправленная"));
+}
+
+// A memo shows LF only; editing a text written with CR LF keeps its CR LF in the database.
+TEST(Dataset, MemoEditKeepsTheLineEndsOfTheStoredText)
+{
+    Fixture f;
+    f.db.exec(QStringLiteral("insert into links (full_name_, adress) values ('первая\r\nвторая', 'a'), ('один\nдва', 'b')"));
+    Dataset ds(f.c, QStringLiteral("select * from links order by adress"), QStringLiteral("links"));
+    ds.open();
+    QPlainTextEdit memo;
+    new data::FieldBinding(ds, QStringLiteral("full_name_"), &memo);
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("первая\nвторая"));
+    memo.moveCursor(QTextCursor::End);
+    memo.insertPlainText(QStringLiteral("\nтретья"));
+    ds.next();
+    memo.moveCursor(QTextCursor::End);
+    memo.insertPlainText(QStringLiteral("\nтри"));
+    ds.post();
+    ds.applyUpdates();
+    EXPECT_EQ(f.db.rows(QStringLiteral("select full_name_ from links order by adress")),
+              (QList<QVariantList>{{QStringLiteral("первая\r\nвторая\r\nтретья")}, {QStringLiteral("один\nдва\nтри")}}));
 }
 
 TEST(Dataset, GridAndEditFollowTheCurrentRowBothWays)
