@@ -34,14 +34,11 @@ public:
 protected:
     QValidator::State validate(QString& input, int&) const override
     {
-        const QString text = input.trimmed();
-        if (text.isEmpty() || text == u"-" || text == u"+")
-            return QValidator::Intermediate;
+        // Any text may be typed; one that is not a whole number becomes the lower bound when
+        // the field is left (fixup), so "70,5" is never silently read as 705.
         bool ok = false;
-        const int value = text.toInt(&ok);
-        if (!ok)
-            return QValidator::Invalid;
-        return value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+        const int value = input.trimmed().toInt(&ok);
+        return ok && value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
     }
 
     void fixup(QString& input) const override

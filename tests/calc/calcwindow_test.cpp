@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,12 +30,15 @@ protected:
     QString label(const char* name) { return find<QLabel>(name)->text(); }
     QColor colour(const char* name) { return find<QLabel>(name)->palette().color(QPalette::WindowText); }
     void press(const char* button) { find<QAbstractButton>(button)->click(); }
+    // Key by key, as a physician types, so the fields' own input checks take part.
     void type(const char* field, const QString& text)
     {
-        if (auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(field)))
-            edit->setText(text);
-        else
-            find<QSpinBox>(field)->findChild<QLineEdit*>()->setText(text);
+        QLineEdit* edit = window.findChild<QLineEdit*>(QString::fromLatin1(field));
+        if (!edit)
+            edit = find<QSpinBox>(field)->findChild<QLineEdit*>();
+        edit->selectAll();
+        edit->del();
+        QTest::keyClicks(edit, text);
     }
     void check(const char* button) { find<QAbstractButton>(button)->setChecked(true); }
 };
@@ -162,6 +166,8 @@ TEST_F(CalcWindow, WholeNumberFieldsGoToTheNearestBoundOrTheLowerOne)
         {"sedWeight", "", 20},
         {"sedWeight", "-", 20},
         {"sedWeight", "abc", 20},
+        {"sedWeight", "70,5", 20},
+        {"sedWeight", "70.5", 20},
     };
     for (const auto& c : cases) {
         type(c.field, QString::fromLatin1(c.typed));
