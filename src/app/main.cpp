@@ -97,8 +97,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The name only: a display name would be appended to every window caption on Linux.
     QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(app::kApplicationTitle));
 
     widgets::QtFileDialogService files;
     platform::SystemDesktop desktop;

@@ -21,6 +21,7 @@
 #include "graphs/graphcfgwindow.h"
 #include "graphs/informationwindow.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -96,6 +97,7 @@ QString TfmMain::statusText()
 void TfmMain::FormCreate(const QString& dir)
 {
     setWindowTitle(captionText());
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);  // minimise and close only
     settings_.nmb1 = 0;
     settings_.CurrDate = QDate::currentDate();
     settings_.Dir = QDir(dir).absolutePath() + QDir::separator();
@@ -115,7 +117,7 @@ void TfmMain::showDatabaseError(const QString& message)
 void TfmMain::connectDatabase()
 {
     settings_.DataBaseFullPath =
-        core::databaseFullPath(settings_, [](const QString& path) { return QFileInfo::exists(path); });
+        core::databaseFullPath(settings_, [](const QString& path) { return QFileInfo(path).isFile(); });
     if (!ctx_.dm)
         return;
     // The hourglass while the data layer works.
@@ -125,7 +127,7 @@ void TfmMain::connectDatabase()
         else
             QApplication::restoreOverrideCursor();
     };
-    if (!QFileInfo::exists(settings_.DataBaseFullPath)) {
+    if (!QFileInfo(settings_.DataBaseFullPath).isFile()) {  // a folder (empty "DataBase") is no database
         ctx_.messages->warning(QStringLiteral("Ошибка связи с базой данных ") + settings_.DataBaseFullPath);
         return;
     }
@@ -145,6 +147,10 @@ void TfmMain::connectDatabase()
         }
     }
     databaseReady_ = ctx_.dm->fdqMain->isOpen() && ctx_.dm->fdqData->isOpen();
+    // Said at once, not after the physician has typed a visit that cannot be stored.
+    if (databaseReady_ && ctx_.dm->myFDConnection1.isReadOnly())
+        ctx_.messages->warning(QStringLiteral("База данных открыта только для чтения, изменения не будут сохранены: ")
+                               + settings_.DataBaseFullPath);
 }
 
 void TfmMain::bindData()
@@ -344,6 +350,17 @@ void TfmMain::buildCommands()
             first = false;
         }
     }
+    // The list's own order: navigation, search and sorting, then adding and deleting.
+    for (const char* name : {"tbtnAdd", "tbtnDelete"}) {
+        const QToolButton* button = buttons_.value(QString::fromLatin1(name));
+        const QList<QAction*> items = listBar_->actions();
+        const auto holder = std::find_if(items.begin(), items.end(),
+                                         [&](QAction* a) { return listBar_->widgetForAction(a) == button; });
+        if (holder == items.end())
+            continue;
+        listBar_->removeAction(*holder);
+        listBar_->addAction(*holder);
+    }
 }
 
 void TfmMain::addCommand(const Command& command, QMenu* menu, QToolBar* bar)
@@ -393,9 +410,8 @@ void TfmMain::showEvent(QShowEvent* event)
 void TfmMain::FormShow()
 {
     IsASCSort1 = true;
-    // Fixed client area, centred; the menu bar and tool bar sit above it.
-    const int chrome = menuBar()->sizeHint().height() + mainBar_->sizeHint().height();
-    setFixedSize(kClientWidth, kClientHeight + chrome);
+    // Fixed client area (tool bar and status bar inside it), centred; the menu bar sits above it.
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     updateCounts();
@@ -443,6 +459,12 @@ void TfmMain::closeEvent(QCloseEvent* event)
 
 bool TfmMain::FormClose()
 {
+    // Windows still open (the patient card opens without waiting) store their work by their own
+    // closing rules first; one that stays open keeps the program open.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && !window->close())
+            return false;
+    }
     if (!databaseReady_)
         return true;
     data::Dataset& patients = *ctx_.dm->fdqMain;
@@ -636,7 +658,7 @@ void TfmMain::DBGridEhDataDblClick()
         return;
     const QString fileName = ctx_.dm->fdqData->asString(QStringLiteral("FILE_PIC"));
     const QString path = widgets::documentPath(settings_.DocCatalog, fileName);
-    if (QFileInfo::exists(path))
+    if (!fileName.trimmed().isEmpty() && QFileInfo(path).isFile())  // an empty name is the folder itself
         FileView(path);
     else if (!fileName.trimmed().isEmpty())
         ctx_.messages->information(QStringLiteral("Файла нет: ") + path);

@@ -84,6 +84,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; }  // no pop-up that hides a tool bar for good
 
 private:
     struct Command;

@@ -15,6 +15,7 @@ TfmPassword::TfmPassword(QString expectedPassword, QWidget* parent)
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
     Password->setEchoMode(QLineEdit::Password);
+    Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*' per character
     Password->setMinimumWidth(220);
 
     BitBtn1 = new QPushButton(QStringLiteral("Далее"), this);

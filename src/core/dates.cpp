@@ -25,8 +25,13 @@ QDate fromStoredDate(const QString& text)
 
 QDate fromPrintedDate(const QString& text)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
-    return parseStrict(text, shape, kPrintedDateFormat);
+    // The settings file is edited by hand, so "1.2.2023" counts as well as "01.02.2023".
+    static const QRegularExpression shape(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
+    const QRegularExpressionMatch m = shape.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    return date.isValid() ? date : QDate();
 }
 
 bool isBlankDate(const QString& text)

@@ -23,4 +23,14 @@ QString DeleteAll(const QString& text, const QString& piece)
     return result;
 }
 
+QString withLineEndsOf(const QString& edited, const QString& stored)
+{
+    if (!stored.contains(QStringLiteral("\r\n")))
+        return edited;
+    QString text = edited;
+    text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
 }  // namespace core

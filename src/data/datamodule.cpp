@@ -143,8 +143,10 @@ void TdmDoctor::fdqMainNewRecord(Dataset& ds)
 
     // The patient and the first diary record are stored together or not at all.
     myFDConnection1.startTransaction();
+    bool patientApplied = false;
     try {
         ds.applyUpdates();
+        patientApplied = true;
         fdqData->append();
         ds.last();
         if (onDocumentCounterReset)
@@ -157,9 +159,14 @@ void TdmDoctor::fdqMainNewRecord(Dataset& ds)
     } catch (...) {
         try {
             myFDConnection1.rollback();
-            // Memory must not show rows the database no longer holds.
-            fdqData->cancelUpdates();
-            ds.cancelUpdates();
+            if (patientApplied) {
+                // Memory must not show rows the database no longer holds.
+                fdqData->cancelUpdates();
+                ds.cancelUpdates();
+            } else {
+                // Nothing reached the file: only the new row goes, other typed changes stay pending.
+                ds.revertRecord();
+            }
         } catch (...) {
         }
         throw;

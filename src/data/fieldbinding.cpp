@@ -1,4 +1,6 @@
 #include "data/fieldbinding.h"
+#include "core/textutil.h"
+#include "widgets/memotext.h"
 
 #include "data/dataset.h"
 
@@ -17,9 +19,9 @@ FieldBinding::FieldBinding(Dataset& dataset, const QString& field, QWidget* edit
     if (auto* e = qobject_cast<QLineEdit*>(editor)) {
         connect(e, &QLineEdit::textEdited, this, [this](const QString& t) { store(fromText(t)); });
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor)) {
-        connect(e, &QPlainTextEdit::textChanged, this, [this, e] { store(withStoredLineEnds(e->toPlainText())); });
+        connect(e, &QPlainTextEdit::textChanged, this, [this, e] { store(withStoredLineEnds(widgets::memoText(*e->document()))); });
     } else if (auto* e = qobject_cast<QTextEdit*>(editor)) {
-        connect(e, &QTextEdit::textChanged, this, [this, e] { store(withStoredLineEnds(e->toPlainText())); });
+        connect(e, &QTextEdit::textChanged, this, [this, e] { store(withStoredLineEnds(widgets::memoText(*e->document()))); });
     } else if (auto* e = qobject_cast<QComboBox*>(editor)) {
         connect(e, &QComboBox::currentTextChanged, this, [this](const QString& t) { store(fromText(t)); });
     } else if (auto* e = qobject_cast<QCheckBox*>(editor)) {
@@ -43,15 +45,9 @@ QString FieldBinding::withoutCarriageReturns(QString text)
 
 QString FieldBinding::withStoredLineEnds(const QString& edited) const
 {
-    // Memos show LF only; a text written with CR LF (on Windows, or by the diary's own inserts)
-    // keeps its CR LF when it is edited here.
     if (loading_ || !dataset_.isOpen() || dataset_.currentRow() < 0 || dataset_.fieldIndex(field_) < 0)
         return edited;
-    if (!dataset_.fieldByName(field_).toString().contains(QStringLiteral("\r\n")))
-        return edited;
-    QString text = edited;
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
+    return core::withLineEndsOf(edited, dataset_.fieldByName(field_).toString());
 }
 
 QVariant FieldBinding::fromText(const QString& text) const
@@ -121,10 +117,10 @@ void FieldBinding::load()
             e->setCursorPosition(0);  // a long surname shows its beginning
         }
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor_)) {
-        if (e->toPlainText() != withoutCarriageReturns(text))
+        if (widgets::memoText(*e->document()) != withoutCarriageReturns(text))
             e->setPlainText(text);
     } else if (auto* e = qobject_cast<QTextEdit*>(editor_)) {
-        if (e->toPlainText() != withoutCarriageReturns(text))
+        if (widgets::memoText(*e->document()) != withoutCarriageReturns(text))
             e->setPlainText(text);
     } else if (auto* e = qobject_cast<QComboBox*>(editor_)) {
         if (e->isEditable())

@@ -108,6 +108,10 @@ void TfmCalendarShow::showEvent(QShowEvent* event)
 
 void TfmCalendarShow::FormShow()
 {
+    // The window lives for the whole run, yet every showing starts at today, as a fresh one would.
+    const QDate today = QDate::currentDate();
+    Calendar1->setSelectedDate(today);
+    Calendar1->setCurrentPage(today.year(), today.month());
     Calendar1Change();
     showChosenDate();
     Calendar1->setFocus();

@@ -16,6 +16,7 @@
 #include "widgets/fileview.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
+#include "widgets/openeditors.h"
 
 #include "calc/calcwindow.h"
 #include "graphs/graphcfgwindow.h"
@@ -648,8 +649,9 @@ void TfmPntData1::showEvent(QShowEvent* event)
 void TfmPntData1::done(int result)
 {
     if (showing_) {
+        if (!FormClose())
+            return;  // stays open with what was typed
         showing_ = false;
-        FormClose();
     }
     QDialog::done(result);
 }
@@ -680,12 +682,11 @@ void TfmPntData1::FormShow()
     pDBGridEh1->setFocus();
 }
 
-void TfmPntData1::FormClose()
+bool TfmPntData1::FormClose()
 {
-    qApp->removeEventFilter(this);
+    widgets::commitOpenEditors(this);
     TdmDoctor& dm = *ctx_.dm;
     if (transactionOpen_) {
-        transactionOpen_ = false;
         try {
             if (isEditing(*dm.fdqData))
                 dm.fdqData->post();
@@ -695,23 +696,28 @@ void TfmPntData1::FormClose()
             storePending(*dm.fdqBuffer);
             dm.myFDConnection1.commit();
         } catch (const std::exception& e) {
-            const QString message = errorText(e);
+            ctx_.messages->error(errorText(e));
+            // Staying open keeps the typed work and its transaction; closing anyway is the
+            // physician's choice.
+            if (!ctx_.messages->confirm(QStringLiteral("Изменения дневника не сохранены. Закрыть дневник без сохранения?")))
+                return false;
             try {
                 dm.myFDConnection1.rollback();
-                // What memory shows must be what the file holds after the rollback.
                 for (Dataset* ds : {dm.fdqData, dm.fdqMain, dm.fdqBuffer}) {
                     if (ds->isOpen())
                         ds->cancelUpdates();
                 }
             } catch (...) {
             }
-            ctx_.messages->error(message);
-            return;
         }
+        transactionOpen_ = false;
     }
+    qApp->removeEventFilter(this);
+    // Re-read in any case: after a rollback memory must show what the file holds.
     run([this] { rereadNewestFirst(); });
     if (ctx_.showAllDiaryRecords)
         ctx_.showAllDiaryRecords();
+    return true;
 }
 
 // The window sees its hot keys before the control with the focus does.
@@ -753,6 +759,7 @@ bool TfmPntData1::handleHotKey(int key, Qt::KeyboardModifiers modifiers)
 
 void TfmPntData1::run(const std::function<void()>& command)
 {
+    widgets::commitOpenEditors(this);
     try {
         command();
     } catch (const std::exception& e) {

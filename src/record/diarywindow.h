@@ -91,7 +91,7 @@ private:
     void tbtnGraphClick();
 
     void FormShow();
-    void FormClose();
+    bool FormClose();  // false: storing failed and the physician keeps the window open
     bool handleHotKey(int key, Qt::KeyboardModifiers modifiers);
 
     // Runs a command; a failure of the data layer reaches the user as a message.

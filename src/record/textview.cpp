@@ -1,9 +1,11 @@
 #include "record/textview.h"
 
 #include "core/patientrules.h"
+#include "core/textutil.h"
 #include "data/datamodule.h"
 #include "data/fieldbinding.h"
 #include "widgets/appcontext.h"
+#include "widgets/memotext.h"
 #include "widgets/messageservice.h"
 
 #include <QApplication>
@@ -92,7 +94,8 @@ bool TfmShow::writeText(const QString& text)
     if (!diary.isOpen() || diary.currentRow() < 0)
         return false;
     try {
-        diary.setFieldValue(QStringLiteral("TEXT1"), text);
+        diary.setFieldValue(QStringLiteral("TEXT1"),
+                            core::withLineEndsOf(text, diary.fieldByName(QStringLiteral("TEXT1")).toString()));
     } catch (const std::exception& e) {
         context_.messages->error(QString::fromUtf8(e.what()));
         return false;
@@ -102,17 +105,17 @@ bool TfmShow::writeText(const QString& text)
 
 void TfmShow::tbtnDelHyphClick()
 {
-    const QString joined = core::joinLines(DBMemo1->toPlainText());
+    const QString joined = core::joinLines(widgets::memoText(*DBMemo1->document()));
     if (writeText(joined))
         DBMemo1->setPlainText(joined);
 }
 
 void TfmShow::tbtnCopyAllClick()
 {
-    QApplication::clipboard()->setText(DBMemo1->toPlainText());
+    QApplication::clipboard()->setText(widgets::memoText(*DBMemo1->document()));
 }
 
 void TfmShow::tbtnSaveToDBClick()
 {
-    writeText(DBMemo1->toPlainText());
+    writeText(widgets::memoText(*DBMemo1->document()));
 }

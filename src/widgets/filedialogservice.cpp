@@ -11,12 +11,14 @@ QString toQtFilter(const QString& pipeFilter)
     QStringList filters;
     for (qsizetype i = 0; i < parts.size(); i += 2) {
         const QString title = parts.at(i);
-        const QString pattern = i + 1 < parts.size() ? parts.at(i + 1) : parts.at(i);
+        // "*.pdf;*.doc" lists several patterns; Qt separates them by blanks.
+        const QStringList own = (i + 1 < parts.size() ? parts.at(i + 1) : parts.at(i)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         // Windows matches patterns in any letter case; offer both spellings here too.
-        QStringList patterns{pattern};
-        for (const QString& variant : {pattern.toLower(), pattern.toUpper()})
-            if (!patterns.contains(variant))
-                patterns << variant;
+        QStringList patterns;
+        for (const QString& pattern : own)
+            for (const QString& variant : {pattern.trimmed(), pattern.trimmed().toLower(), pattern.trimmed().toUpper()})
+                if (!patterns.contains(variant))
+                    patterns << variant;
         filters << title + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));

@@ -37,9 +37,10 @@ void QtMessageService::error(const QString& text, const QString& caption)
     ask(QMessageBox::Critical, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+// Confirmations guard deletions and closing without saving, so they come as warnings.
 bool QtMessageService::confirm(const QString& text, const QString& caption)
 {
-    return ask(QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    return ask(QMessageBox::Warning, text, caption, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
            == QMessageBox::Yes;
 }
 
@@ -88,7 +89,7 @@ QStringList ScriptedMessageService::texts() const
 
 namespace widgets {
 
-bool FileLoggedMessageService::log(const char* kind, const QString& text)
+void FileLoggedMessageService::log(const char* kind, const QString& text)
 {
     QFile file(path_);
     if (file.open(QIODevice::Append)) {
@@ -96,7 +97,6 @@ bool FileLoggedMessageService::log(const char* kind, const QString& text)
         flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
         file.write(QByteArray(kind) + '\t' + flat.toUtf8() + '\n');
     }
-    return true;
 }
 
 }  // namespace widgets

@@ -61,18 +61,19 @@ private:
 namespace widgets {
 
 // For unattended runs (scripts, process tests): nothing is shown; each message is appended as
-// one line "kind<TAB>text" to a file and answered with OK / Yes.
+// one line "kind<TAB>text" to a file. Questions are answered No / Cancel: nobody is there to
+// agree to a deletion or to closing without saving.
 class FileLoggedMessageService final : public MessageService {
 public:
     explicit FileLoggedMessageService(QString path) : path_(std::move(path)) {}
     void warning(const QString& text, const QString& = {}) override { log("warning", text); }
     void information(const QString& text, const QString& = {}) override { log("information", text); }
     void error(const QString& text, const QString& = {}) override { log("error", text); }
-    bool confirm(const QString& text, const QString& = {}) override { return log("confirm", text); }
-    bool okCancel(const QString& text, const QString& = {}) override { return log("okcancel", text); }
+    bool confirm(const QString& text, const QString& = {}) override { log("confirm", text); return false; }
+    bool okCancel(const QString& text, const QString& = {}) override { log("okcancel", text); return false; }
 
 private:
-    bool log(const char* kind, const QString& text);
+    void log(const char* kind, const QString& text);
     QString path_;
 };
 

@@ -90,6 +90,15 @@ TEST(MainWindowDatabase, MissingDatabaseFileWarnsAndTheProgramGoesOnWithoutData)
     EXPECT_TRUE(window.close());
 }
 
+// Without a "DataBase" key the path is the program folder itself: a folder is no database.
+TEST(MainWindowDatabase, EmptyDatabaseNameWarnsInsteadOfOpeningTheFolder)
+{
+    Fixture f("[System]\nDefence=0\n");
+    TfmMain window(f.context, f.dir.path());
+    EXPECT_EQ(f.messages.texts(), QStringList{"Ошибка связи с базой данных " + window.settings().Dir});
+    EXPECT_FALSE(window.databaseReady());
+}
+
 TEST(MainWindowDatabase, FileThatIsNotADatabaseIsReportedAndLeftUntouched)
 {
     Fixture f;
@@ -184,6 +193,12 @@ TEST(MainWindowDiary, DoubleClickOpensTheDocumentOrSaysItIsMissing)
     EXPECT_EQ(f.desktop.opened[0].toLocalFile(), f.dir.file("docs/ecg.JPG"));
     openRecord(1);  // missing.jpg
     EXPECT_EQ(f.messages.texts(), QStringList{"Файла нет: " + f.dir.file("docs/missing.jpg")});
+
+    int textViews = 0;  // no document: the record's text, not the documents folder
+    window.windows.textView = [&textViews] { ++textViews; };
+    openRecord(2);
+    EXPECT_EQ(textViews, 1);
+    EXPECT_EQ(f.desktop.opened.size(), 1);
 }
 
 TEST(MainWindowPatients, PanelEditsAreStoredWhenTheWindowCloses)

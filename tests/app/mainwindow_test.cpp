@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolButton>
@@ -94,6 +95,15 @@ TEST(MainWindowFrame, CaptionMenusShortcutsAndStatusBar)
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint)) << name;
     }
 
+    // The patient list's tool bar, left to right.
+    QStringList listBar;
+    auto* bar = window.findChild<QToolBar*>("ToolBarList");
+    for (QAction* item : bar->actions())
+        if (QWidget* button = bar->widgetForAction(item))
+            listBar << button->objectName();
+    EXPECT_EQ(listBar, QStringList({"tbtnFirstMain", "tbtnLastMain", "tbtnSeek", "tbtnSortFam1", "tbtnSortDatUpdate",
+                                    "tbtnAdd", "tbtnDelete"}));
+
     auto* status = window.findChild<QLabel*>("StatusBar1Panel");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text(), " F2 пациент | F3 тесты | F4 отчет | F5 диаграммы | F6 калькулятор | F7 МКБ | F8 рецепт | "
@@ -120,7 +130,9 @@ TEST(MainWindowFrame, FixedClientAreaAndExit)
     TfmMain window(f.context, f.dir.path());
     window.show();
     EXPECT_EQ(window.width(), 962);
-    EXPECT_EQ(window.centralWidget()->height() + window.statusBar()->height(), 663);
+    // The tool bar and status bar lie inside the client area; only the menu bar is above it.
+    EXPECT_EQ(window.height() - window.menuBar()->height(), 663);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
     window.action("mnExit")->trigger();
     EXPECT_FALSE(window.isVisible());

@@ -117,3 +117,23 @@ TEST(PhysicianWorkflow, PatientCardAndDiaryRecordSurviveARestart)
     EXPECT_EQ(child<QLineEdit>(again.main.get(), "dbedNAME1")->text(), "Елена");
     EXPECT_EQ(again.main->DBGridEhData->model()->rowCount(), 2);
 }
+
+// The card opens without waiting, so the program can be closed under it: what was typed is kept.
+TEST(PhysicianWorkflow, ClosingTheProgramWithTheCardOpenStoresTheCard)
+{
+    testsupport::TempAppDir dir;
+    ASSERT_TRUE(dir.hasDatabase());
+    dir.write("Nimbrel.ini", "[System]\nDataBase=main.sqlite\n");
+    {
+        Program program(dir.path());
+        child<QToolButton>(program.main.get(), "tbtnAdd")->click();
+        TfmDataEdit& card = program.windows->patientCard();
+        ASSERT_TRUE(card.isVisible());
+        child<QLineEdit>(&card, "dbedFAM1")->setText("Орлова");
+        emit child<QLineEdit>(&card, "dbedFAM1")->textEdited("Орлова");
+        EXPECT_TRUE(program.main->close());
+        EXPECT_FALSE(card.isVisible());
+        EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join("|").toStdString();
+    }
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fmain where fam = 'Орлова'").toInt(), 1);
+}

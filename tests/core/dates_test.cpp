@@ -29,9 +29,10 @@ TEST(DateTexts, StoredAndPrintedFormsParseOnlyRealDates)
     EXPECT_EQ(toPrintedDate({2024, 4, 21}), "21.04.2024");
     EXPECT_EQ(fromStoredDate("2024-04-21"), QDate(2024, 4, 21));
     EXPECT_EQ(fromPrintedDate("01.02.2023"), QDate(2023, 2, 1));
+    EXPECT_EQ(fromPrintedDate(" 1.2.2023"), QDate(2023, 2, 1));
     for (const char* bad : {"2024-13-45", "2023-02-29", "2024-4-21", "____-__-__", "2024-04-2_", "", "abc"})
         EXPECT_FALSE(fromStoredDate(bad).isValid()) << bad;
-    for (const char* bad : {"31.02.2024", "1.2.2023", "2024-04-21", ""})
+    for (const char* bad : {"31.02.2024", "1.2.23", "2024-04-21", ""})
         EXPECT_FALSE(fromPrintedDate(bad).isValid()) << bad;
     EXPECT_TRUE(isBlankDate("____-__-__"));
     EXPECT_TRUE(isBlankDate("  "));

@@ -161,6 +161,25 @@ TEST(DataModule, OpeningOrderAndRefusedDatabase)
     EXPECT_THROW(m.dm.fdqMain->open(), data::DbError);
 }
 
+// A refused new patient (a lock, a full disk) must not take the physician's other typed changes.
+TEST(DataModule, FailedNewPatientKeepsOtherPendingChanges)
+{
+    Module m(kTwoPatients);
+    m.dm.fdqMain->setFieldValue(QStringLiteral("fam"), QStringLiteral("Петрова"));
+    m.dm.fdqMain->post();
+    m.db.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON fmain BEGIN SELECT RAISE(ABORT, 'занята'); END"));
+    EXPECT_THROW(m.dm.fdqMain->append(), data::DbError);
+    EXPECT_EQ(m.dm.fdqMain->recordCount(), 2);
+    EXPECT_TRUE(m.dm.fdqMain->hasPendingChanges());
+    EXPECT_EQ(m.dm.myFDConnection1.transactionDepth(), 0);
+
+    m.db.exec(QStringLiteral("DROP TRIGGER refuse"));
+    m.dm.fdqMain->applyUpdates();
+    m.dm.fdqMain->commitUpdates();
+    EXPECT_EQ(m.count(QStringLiteral("select count(*) from fmain where fam='Петрова'")), 1);
+    EXPECT_EQ(m.count(QStringLiteral("select count(*) from fmain")), 2);
+}
+
 TEST(DataModule, FailedNewPatientLeavesNeitherRowBehind)
 {
     Module m(kTwoPatients);

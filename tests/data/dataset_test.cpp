@@ -338,11 +338,12 @@ TEST(Dataset, BigTableKeepsEditsWhileWalkingAllRows)
               QStringLiteral("Исправленная"));
 }
 
-// A memo shows LF only; editing a text written with CR LF keeps its CR LF in the database.
+// A memo shows LF only; editing a text written with CR LF keeps its CR LF in the database,
+// and no-break spaces and line separators stay what they were.
 TEST(Dataset, MemoEditKeepsTheLineEndsOfTheStoredText)
 {
     Fixture f;
-    f.db.exec(QStringLiteral("insert into links (full_name_, adress) values ('первая\r\nвторая', 'a'), ('один\nдва', 'b')"));
+    f.db.exec(QStringLiteral("insert into links (full_name_, adress) values ('первая\r\nвторая', 'a'), ('один\u00a0мг\u2028\nдва', 'b')"));
     Dataset ds(f.c, QStringLiteral("select * from links order by adress"), QStringLiteral("links"));
     ds.open();
     QPlainTextEdit memo;
@@ -356,7 +357,8 @@ TEST(Dataset, MemoEditKeepsTheLineEndsOfTheStoredText)
     ds.post();
     ds.applyUpdates();
     EXPECT_EQ(f.db.rows(QStringLiteral("select full_name_ from links order by adress")),
-              (QList<QVariantList>{{QStringLiteral("первая\r\nвторая\r\nтретья")}, {QStringLiteral("один\nдва\nтри")}}));
+              (QList<QVariantList>{{QStringLiteral("первая\r\nвторая\r\nтретья")},
+                                   {QStringLiteral("один\u00a0мг\u2028\nдва\nтри")}}));
 }
 
 TEST(Dataset, GridAndEditFollowTheCurrentRowBothWays)

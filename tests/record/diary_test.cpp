@@ -22,7 +22,7 @@ using recordtest::typeInto;
 namespace {
 
 // Types into one cell of a grid the way a person does: start editing, type, press Enter.
-void typeInCell(QTableView* grid, int row, int column, const QString& text)
+void typeInCell(QTableView* grid, int row, int column, const QString& text, bool pressEnter = true)
 {
     const auto openEditor = [grid]() -> QLineEdit* {
         for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
@@ -39,7 +39,8 @@ void typeInCell(QTableView* grid, int row, int column, const QString& text)
     }
     ASSERT_NE(editor, nullptr);
     typeInto(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
+    if (pressEnter)
+        QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
 }
 
@@ -469,7 +470,20 @@ TEST_F(DiaryTest, BufferRecordsMoveBetweenPatients)
 
 // A failure while storing on close: everything of this showing is rolled back, the user reads
 // the database's message, and the main window's filter is left alone.
-TEST_F(DiaryTest, FailedStoreOnCloseRollsBack)
+// A value typed into a cell and left without Enter is still the physician's value.
+TEST_F(DiaryTest, ValueStillBeingTypedIsStoredWhenTheWindowCloses)
+{
+    const qint64 patient = addPatient(QStringLiteral("Зайцев"));
+    const qint64 key = addRecordOf(patient, QStringLiteral("2024-01-01"), QStringLiteral("advice"), QStringLiteral("осмотр"));
+    openDiary(patient);
+    typeInCell(window->DBVertGridEh2, 0, 0, QStringLiteral("135"), false);
+    click("tbtnExit");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select p1 from fdata where number1=%1").arg(key)).toDouble(), 135.0);
+}
+
+// A refused store keeps the window and the typed text unless the physician closes without saving.
+TEST_F(DiaryTest, FailedStoreOnCloseKeepsTheWorkUntilThePhysicianGivesItUp)
 {
     const qint64 patient = addPatient(QStringLiteral("Васильев"));
     const qint64 key = addRecordOf(patient, QStringLiteral("2024-01-01"), QStringLiteral("advice"), QStringLiteral("было"));
@@ -478,12 +492,20 @@ TEST_F(DiaryTest, FailedStoreOnCloseRollsBack)
     click("tbtnAddRec21");  // stored at once, inside the window's transaction
     ASSERT_TRUE(dm->fdqData->locate(QStringLiteral("number1"), key));
     window->dbmDiary2->setPlainText(QStringLiteral("стало"));
-    closeDiary();
 
-    ASSERT_FALSE(messages.shown.isEmpty());
-    EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("запись защищена")));
+    messages.defaultAnswer = false;
+    closeDiary();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_GE(messages.shown.size(), 2);
+    EXPECT_TRUE(messages.shown[messages.shown.size() - 2].text.contains(QStringLiteral("запись защищена")));
+    EXPECT_EQ(messages.shown.last().text, QStringLiteral("Изменения дневника не сохранены. Закрыть дневник без сохранения?"));
+    EXPECT_EQ(window->dbmDiary2->toPlainText(), QStringLiteral("стало"));
+    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 1);
+
+    messages.defaultAnswer = true;
+    closeDiary();
+    EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);
-    EXPECT_EQ(showAllCalls, 0);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from fdata")).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select text1 from fdata where number1=%1").arg(key)).toString(),
               QStringLiteral("было"));

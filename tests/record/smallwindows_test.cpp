@@ -196,6 +196,11 @@ TEST_F(CalendarTest, StartsAtTodayAndHandsBackTheChosenDateAsStoredText)
     EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), QStringLiteral("2024-12-25"));
     calendar->setSelectedDate(QDate(2024, 3, 7));
     EXPECT_EQ(window.GetDate(), QStringLiteral("2024-03-07"));
+
+    // Shown again later, it starts at today once more.
+    window.hide();
+    show(window);
+    EXPECT_EQ(window.GetDate(), today());
 }
 
 class TextViewTest : public RecordTest {
@@ -236,6 +241,8 @@ TEST_F(TextViewTest, StoreWritesTheTypedTextIntoTheRecord)
 {
     TfmShow window(context);
     show(window);
+    click(window, "tbtnSaveToDB");  // unchanged: the record keeps its CR LF line ends
+    EXPECT_EQ(dm->fdqData->asString(QStringLiteral("text1")), QStringLiteral("АД 150/90,\r\nпульс 78.\r\n"));
     auto* memo = child<QPlainTextEdit>(window, "DBMemo1");
     typeInto(memo, QStringLiteral("Рекомендовано: ЭКГ"));
     click(window, "tbtnSaveToDB");
