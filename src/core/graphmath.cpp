@@ -84,6 +84,12 @@ std::optional<double> meanOfPositive(const QVector<float>& values)
     return sum / count;
 }
 
+QString meanText(double mean, QLocale locale)
+{
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(mean, 'f', 1);
+}
+
 AxisRange scrolled(AxisRange r, double percent)
 {
     const double shift = (r.max - r.min) * percent / 100.0;

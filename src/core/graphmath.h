@@ -1,4 +1,5 @@
 #pragma once
+#include <QLocale>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,9 @@ void fillZeroValues(QVector<float>& values);
 
 // The mean of the values greater than 0; none when there is no such value.
 std::optional<double> meanOfPositive(const QVector<float>& values);
+// A mean as the statistics lines show it: one decimal, the locale's decimal separator and no
+// thousands separator ("1080,0").
+QString meanText(double mean, QLocale locale = QLocale());
 
 // --- axis arithmetic of the chart window ------------------------------------------------------
 

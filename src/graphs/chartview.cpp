@@ -3,6 +3,7 @@
 #include "core/graphmath.h"
 
 #include <QAbstractBarSeries>
+#include <QAreaSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QPainter>
@@ -51,6 +52,13 @@ QPolygonF face(QPointF a, QPointF b, QPointF d)
 
 }  // namespace
 
+QColor areaFill(const QColor& colour)
+{
+    QColor fill = colour;
+    fill.setAlpha(200);
+    return fill;
+}
+
 ChartView::ChartView(QChart* chart, const QVector<PlottedSeries>& series, QWidget* parent)
     : QChartView(chart, parent), series_(series)
 {
@@ -63,7 +71,18 @@ ChartView::ChartView(QChart* chart, const QVector<PlottedSeries>& series, QWidge
 void ChartView::setView3D(const View3D& view)
 {
     view3D_ = view;
+    applyAreaLook();
     applyLayout();
+}
+
+void ChartView::applyAreaLook() const
+{
+    for (const PlottedSeries& s : series_) {
+        if (auto* area = qobject_cast<QAreaSeries*>(s.series)) {
+            area->setBrush(view3D_.on ? QBrush(Qt::NoBrush) : QBrush(areaFill(s.colour)));
+            area->setPen(view3D_.on ? QPen(Qt::NoPen) : QPen(s.colour.darker(130), 1));
+        }
+    }
 }
 
 void ChartView::setMarginPercents(const QMarginsF& margins)
@@ -169,48 +188,85 @@ void ChartView::drawWalls(QPainter* painter, const QRectF& plot, QPointF d) cons
 
 void ChartView::drawDepth(QPainter* painter, QPointF d) const
 {
-    // The first series stands in front, so it is drawn last. Bars go in one pass, from the far
-    // side inwards, so that a nearer block covers the side of the one behind it.
+    // The first series stands in front, so it is drawn last. Lines share the whole depth; areas
+    // stand one behind the other, each in a slice of it, so every one keeps its top and side.
+    // Bars go in one pass, from the far side inwards, so that a nearer block covers the side of
+    // the one behind it.
+    const auto shown = [](const PlottedSeries& s) { return s.series && s.series->isVisible(); };
+    const auto areas = std::count_if(series_.cbegin(), series_.cend(), [&](const PlottedSeries& s) {
+        return shown(s) && s.kind == PlottedSeries::Kind::Area;
+    });
+    auto slot = areas;
     QVector<const PlottedSeries*> bars;
     for (auto it = series_.crbegin(); it != series_.crend(); ++it) {
-        if (!it->series || !it->series->isVisible())
+        if (!shown(*it))
             continue;
-        if (it->kind == PlottedSeries::Kind::Bar)
+        switch (it->kind) {
+        case PlottedSeries::Kind::Bar:
             bars.prepend(&*it);
-        else
-            drawRibbon(painter, *it, d, it->kind == PlottedSeries::Kind::Area);
+            break;
+        case PlottedSeries::Kind::Line:
+            drawRibbon(painter, *it, d);
+            break;
+        case PlottedSeries::Kind::Area:
+            --slot;
+            drawSolidArea(painter, *it, d * double(slot) / double(areas), d * double(slot + 1) / double(areas));
+            break;
+        }
     }
     drawBarBlocks(painter, bars, d);
 }
 
-void ChartView::drawRibbon(QPainter* painter, const PlottedSeries& s, QPointF d, bool closeToBase) const
+QVector<QPointF> ChartView::scenePoints(const PlottedSeries& s) const
 {
-    if (s.values.isEmpty())
-        return;
     QVector<QPointF> points;
     points.reserve(s.values.size());
     for (qsizetype i = 0; i < s.values.size(); ++i)
         points << toScene({double(i), s.values.at(i)}, s.series);
+    return points;
+}
 
+double ChartView::baseValue() const
+{
+    const QValueAxis* y = valueAxis(chart(), Qt::Vertical);
+    return y ? std::clamp(0.0, y->min(), y->max()) : 0.0;
+}
+
+void ChartView::drawRibbon(QPainter* painter, const PlottedSeries& s, QPointF d) const
+{
+    const QVector<QPointF> points = scenePoints(s);
     painter->setPen(QPen(s.colour.darker(160), 1));
     painter->setBrush(s.colour.lighter(125));
-    if (closeToBase) {
-        // The back of the area first, so its top band lies over it.
-        QPolygonF back;
-        back << toScene({0, 0}, s.series) + d;
-        for (const QPointF& p : points)
-            back << p + d;
-        back << toScene({double(points.size() - 1), 0}, s.series) + d;
-        painter->setBrush(s.colour.darker(115));
-        painter->drawPolygon(back);
-        painter->setBrush(s.colour.lighter(125));
-    }
     for (qsizetype i = 0; i + 1 < points.size(); ++i)
         painter->drawPolygon(face(points.at(i), points.at(i + 1), d));
-    if (closeToBase) {
-        painter->setBrush(s.colour.darker(130));
-        painter->drawPolygon(face(points.last(), toScene({double(points.size() - 1), 0}, s.series), d));
-    }
+}
+
+void ChartView::drawSolidArea(QPainter* painter, const PlottedSeries& s, QPointF front, QPointF back) const
+{
+    const QVector<QPointF> top = scenePoints(s);
+    if (top.isEmpty())
+        return;
+    const double base = baseValue();
+    const QPointF firstBase = toScene({0, base}, s.series);
+    const QPointF lastBase = toScene({double(top.size() - 1), base}, s.series);
+    QPolygonF outline;
+    outline << firstBase << top << lastBase;
+    const QPointF depth = back - front;
+
+    // A solid: the back face, the end turned to the viewer, the top and the front face last.
+    painter->setPen(QPen(s.colour.darker(160), 1));
+    painter->setBrush(s.colour.darker(115));
+    painter->drawPolygon(outline.translated(back));
+    painter->setBrush(s.colour.darker(130));
+    if (depth.x() >= 0)
+        painter->drawPolygon(face(top.last() + front, lastBase + front, depth));
+    else
+        painter->drawPolygon(face(top.first() + front, firstBase + front, depth));
+    painter->setBrush(s.colour.lighter(125));
+    for (qsizetype i = 0; i + 1 < top.size(); ++i)
+        painter->drawPolygon(face(top.at(i) + front, top.at(i + 1) + front, depth));
+    painter->setBrush(s.colour);
+    painter->drawPolygon(outline.translated(front));
 }
 
 void ChartView::drawBarBlocks(QPainter* painter, const QVector<const PlottedSeries*>& sets, QPointF d) const
@@ -222,8 +278,7 @@ void ChartView::drawBarBlocks(QPainter* painter, const QVector<const PlottedSeri
         return;
     const qsizetype count = std::max<qsizetype>(1, bars->count());
     const double width = bars->barWidth() / double(count);
-    QValueAxis* y = valueAxis(chart(), Qt::Vertical);
-    const double base = y ? std::clamp(0.0, y->min(), y->max()) : 0.0;
+    const double base = baseValue();
     qsizetype categories = 0;
     for (const PlottedSeries* s : sets)
         categories = std::max(categories, s->values.size());

@@ -18,6 +18,10 @@ struct PlottedSeries {
     QVector<double> values;  // one per x position 0, 1, 2 ...
 };
 
+// The fill of an area's front face: see-through enough that a later area does not hide an
+// earlier one completely.
+QColor areaFill(const QColor& colour);
+
 struct View3D {
     bool on = false;
     bool orthogonal = true;
@@ -48,6 +52,10 @@ public:
     // The screen shift from a front face to its back face (zero in 2D).
     QPointF depthOffset() const;
 
+    // Flat, the chart draws the areas itself; in 3D they are drawn here and the series keep
+    // only their value labels. Called when an area is added and when the view changes.
+    void applyAreaLook() const;
+
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -58,7 +66,11 @@ private:
     QRectF plotRect() const;
     void drawWalls(QPainter* painter, const QRectF& plot, QPointF d) const;
     void drawDepth(QPainter* painter, QPointF d) const;
-    void drawRibbon(QPainter* painter, const PlottedSeries& s, QPointF d, bool closeToBase) const;
+    QVector<QPointF> scenePoints(const PlottedSeries& s) const;
+    double baseValue() const;  // where areas and bars stand: 0, or the nearest axis end
+    void drawRibbon(QPainter* painter, const PlottedSeries& s, QPointF d) const;
+    // An area as a solid between its front and back offsets.
+    void drawSolidArea(QPainter* painter, const PlottedSeries& s, QPointF front, QPointF back) const;
     void drawBarBlocks(QPainter* painter, const QVector<const PlottedSeries*>& sets, QPointF d) const;
 
     const QVector<PlottedSeries>& series_;

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -102,7 +103,8 @@ QSpinBox* TfmCombGrafCfg::addSpin(const char* name, const QString& caption, int 
 void TfmCombGrafCfg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    if (!event->spontaneous())  // inputs not yet applied stay when restored from minimised
+        FormShow();
 }
 
 void TfmCombGrafCfg::FormShow()

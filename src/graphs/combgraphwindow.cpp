@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPrintDialog>
@@ -237,16 +238,16 @@ QAreaSeries* TfmCombGraph::addAreaSeries(const QString& title, const QVector<dou
     auto* area = new QAreaSeries(upper);
     upper->setParent(area);
     area->setName(title);
-    QColor fill = colour;
-    fill.setAlpha(200);  // a later area must not hide an earlier one completely
-    area->setBrush(fill);
-    area->setPen(QPen(colour.darker(130), 1));
     area->setPointLabelsFormat(QStringLiteral("@yPoint"));
     area->setPointLabelsClipping(false);
     Chart1->addSeries(area);
     area->attachAxis(axisX_);
     area->attachAxis(axisY_);
     attach(PlottedSeries::Kind::Area, area, nullptr, colour, values);
+    view_->applyAreaLook();
+    // The legend keeps the colour while a 3D view takes the series' own fill away.
+    for (QLegendMarker* marker : Chart1->legend()->markers(area))
+        marker->setBrush(areaFill(colour));
     return area;
 }
 
@@ -320,8 +321,11 @@ void TfmCombGraph::setValueRange(QValueAxis* axis, AxisRange range)
 void TfmCombGraph::setAxisYFromZero(bool on)
 {
     yFromZero_ = on;
-    saved_.reset();
     rescaleY();
+    // Unscaling still returns the x axis to where it was before zooming and shifting; the value
+    // axis goes back to its new automatic range.
+    if (saved_)
+        saved_->second = rangeOf(axisY_);
 }
 
 void TfmCombGraph::setAxisFontSize(Qt::Orientation orientation, int pointSize)
@@ -424,21 +428,15 @@ void TfmCombGraph::applyMarks()
 bool TfmCombGraph::printTo(QPrinter& printer)
 {
     WaitCursor wait;
-    printer.setPageOrientation(QPageLayout::Landscape);
     QPainter painter;
     if (!painter.begin(&printer)) {
         printer.abort();
         messages_.error(QStringLiteral("Не удалось начать печать на принтере \"%1\".").arg(printer.printerName()));
         return false;
     }
-    // The chart as large as the page allows within 10 pixels of its edges, in the middle, with
-    // the proportions it has on the screen so the lettering is not stretched.
+    // The whole page but a 10 pixel border.
     const QRect page = painter.viewport();
-    const QRectF frame(10, 10, page.width() - 20, page.height() - 20);
-    const QRect source = view_->viewport()->rect();
-    QRectF target(QPointF(), QSizeF(source.size()).scaled(frame.size(), Qt::KeepAspectRatio));
-    target.moveCenter(frame.center());
-    view_->render(&painter, target, source, Qt::IgnoreAspectRatio);
+    view_->render(&painter, QRectF(page).adjusted(10, 10, -10, -10), view_->viewport()->rect(), Qt::IgnoreAspectRatio);
     if (!painter.end()) {
         printer.abort();
         messages_.error(QStringLiteral("Печать не удалась: принтер отказал в выводе страницы."));
@@ -491,7 +489,7 @@ void TfmCombGraph::tbtbGraphSetupClick()
 void TfmCombGraph::tbtnPrintClick()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setPageOrientation(QPageLayout::Landscape);  // proposed; the dialog may change it
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() == QDialog::Accepted)
         printTo(printer);

@@ -68,7 +68,8 @@ public:
     bool axisYFromZero() const { return yFromZero_; }
     void setAxisYFromZero(bool on);
     void setAxisFontSize(Qt::Orientation orientation, int pointSize);
-    // Draws the chart on a landscape page; false (the error shown) when the job failed.
+    // Draws the chart over the page as the printer is set up; false (the error shown) when the
+    // job failed.
     bool printTo(QPrinter& printer);
     // What is on the screen, pixel for pixel.
     QImage picture() const;

@@ -1,6 +1,7 @@
 #include "graphs/graphcfgwindow.h"
 
 #include "core/graphmath.h"
+#include "core/recordkinds.h"
 #include "core/settings.h"
 #include "data/datamodule.h"
 #include "graphs/combgraphwindow.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -74,6 +76,9 @@ QImage markerImage(Marker shape, const QColor& colour)
     }
     return image;
 }
+
+// The diary as the graph walks it.
+constexpr const char* kOldestFirstSql = "select * from fdata order by dateinvest asc";
 
 QVector<double> toDoubles(const QVector<float>& values)
 {
@@ -161,11 +166,12 @@ TfmGraphCfg::TfmGraphCfg(AppContext& context, QWidget* parent) : QDialog(parent)
     resize(460, 340);
 }
 
-void TfmGraphCfg::showModal(AppContext& context, QWidget* parent, bool freezeDiary)
+bool TfmGraphCfg::showModal(AppContext& context, QWidget* parent, bool freezeDiary)
 {
     FrozenControls frozen(freezeDiary && context.dm ? context.dm->fdqData : nullptr);
     TfmGraphCfg window(context, parent);
     window.exec();
+    return window.diaryReread_;
 }
 
 TfmGraphCfg::GraphKind TfmGraphCfg::graphKind() const
@@ -176,6 +182,8 @@ TfmGraphCfg::GraphKind TfmGraphCfg::graphKind() const
 void TfmGraphCfg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (event->spontaneous())  // restored from minimised: the list and its choice stay
+        return;
     try {
         FormShow();
     } catch (const data::DbError& e) {
@@ -292,14 +300,13 @@ void TfmGraphCfg::btnOKClick()
     accept();
 }
 
-void TfmGraphCfg::BuildGraph(const QList<Entry>& selected)
+QVector<DiaryValues> TfmGraphCfg::readWholeDiary()
 {
     data::Dataset* diary = context_.dm->fdqData;
-    const core::AppSettings& s = *context_.settings;
-
-    // The diary in ascending date order; records of one day in the order they were made.
+    // Every record of the patient counts, whatever kind the diary is narrowed to.
+    diary->open(QString::fromLatin1(kOldestFirstSql));
     QVector<std::pair<qint64, DiaryValues>> rows;
-    rows.reserve(diaryRecordCount());
+    rows.reserve(diary->recordCount());
     for (diary->first(); !diary->eof(); diary->next()) {
         DiaryValues r;
         r.date = diary->asString(QStringLiteral("dateinvest"));
@@ -307,7 +314,14 @@ void TfmGraphCfg::BuildGraph(const QList<Entry>& selected)
             r.values[size_t(k - 1)] = diary->asDouble(QStringLiteral("p%1").arg(k));
         rows.append({diary->asInt(QStringLiteral("number1")), r});
     }
+    // The diary stays unfiltered, newest first; the kind filter boxes must say so.
+    diary->open(core::diaryFilterSql(core::kAllRecordsIndex));
     diary->first();
+    diaryReread_ = true;
+    if (context_.showAllDiaryRecords)
+        context_.showAllDiaryRecords();
+
+    // Records of one day in the order they were made; the database leaves ties unordered.
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
         return std::tie(a.second.date, a.first) < std::tie(b.second.date, b.first);
     });
@@ -315,6 +329,13 @@ void TfmGraphCfg::BuildGraph(const QList<Entry>& selected)
     records.reserve(rows.size());
     for (const auto& row : rows)
         records.append(row.second);
+    return records;
+}
+
+void TfmGraphCfg::BuildGraph(const QList<Entry>& selected)
+{
+    const core::AppSettings& s = *context_.settings;
+    const QVector<DiaryValues> records = readWholeDiary();
 
     QVector<int> parameters;
     QStringList Hd;
@@ -349,7 +370,7 @@ void TfmGraphCfg::BuildGraph(const QList<Entry>& selected)
             break;
         }
         const double mean = meanOfPositive(a.series.at(r)).value_or(0.0);
-        stat += QStringLiteral("  ") + Hd.at(r) + u'=' + QLocale().toString(mean, 'f', 1);
+        stat += QStringLiteral("  ") + Hd.at(r) + u'=' + meanText(mean);
     }
     graph.lblStat->setText(stat);
     graph.setMarksFont(font);

@@ -4,6 +4,9 @@
 #include <QVector>
 
 struct AppContext;
+namespace core::graph {
+struct DiaryValues;
+}
 class QButtonGroup;
 class QCheckBox;
 class QListWidget;
@@ -23,7 +26,8 @@ public:
 
     // Opens the window modally. With `freezeDiary` the diary's grid does not follow the
     // diary dataset's moves while the window is open (the tool-button callers want that).
-    static void showModal(AppContext& context, QWidget* parent, bool freezeDiary);
+    // True when a graph was built, which leaves the diary unfiltered, newest first.
+    static bool showModal(AppContext& context, QWidget* parent, bool freezeDiary);
 
     GraphKind graphKind() const;
 
@@ -46,6 +50,8 @@ private:
     QList<Entry> selectedEntries() const;
     bool validate(const QList<Entry>& selected);
     void saveGraphFont();
+    // The current patient's diary records oldest first; leaves the diary unfiltered.
+    QVector<core::graph::DiaryValues> readWholeDiary();
     void BuildGraph(const QList<Entry>& selected);
 
     AppContext& context_;
@@ -58,4 +64,5 @@ private:
     QCheckBox* cbxInterpol = nullptr;
     QPushButton* btnOK = nullptr;
     int mSize = 0;  // diary records of the current patient
+    bool diaryReread_ = false;
 };

@@ -1,5 +1,6 @@
 #include "graphs/informationwindow.h"
 
+#include "core/graphmath.h"
 #include "core/settings.h"
 #include "data/datamodule.h"
 #include "graphs/charticons.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QToolBar>
@@ -142,7 +144,8 @@ void TfmInformation::fillTable(QTableWidget* table, const Rows& rows)
 void TfmInformation::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    if (!event->spontaneous())  // not again when restored from minimised
+        FormShow();
 }
 
 void TfmInformation::FormShow()
@@ -249,8 +252,7 @@ void TfmInformation::fillVisitsChart(TfmCombGraph& graph, const QList<core::stat
     graph.chartView()->setGrid(false, false);
 
     graph.lblStat->setText(graph.lblStat->text() + u'=' +
-                           QLocale().toString(meanNewPatientsPerYear(visits).value_or(0.0), 'f', 1) +
-                           QStringLiteral("  "));
+                           core::graph::meanText(meanNewPatientsPerYear(visits).value_or(0.0)) + QStringLiteral("  "));
 }
 
 void TfmInformation::tbtnVisitsClick()

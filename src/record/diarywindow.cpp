@@ -1111,7 +1111,10 @@ void TfmPntData1::tbtnCalcClick()
 void TfmPntData1::tbtnGraphClick()
 {
     // The record list stops redrawing while the graph walks through the records.
-    TfmGraphCfg::showModal(ctx_, this, true);
+    if (TfmGraphCfg::showModal(ctx_, this, true)) {
+        setFilterSilently(core::kAllRecordsIndex);  // the graph left the diary unfiltered
+        updateRecordCount();
+    }
 }
 
 void TfmPntData1::tbtnHystClick()

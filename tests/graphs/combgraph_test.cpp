@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QLineSeries>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -110,12 +111,22 @@ TEST(CombGraph, YAxisFromZeroAndGridSwitches)
     w.addLineSeries("Т ", {36.6, 37.2, 36.9});
     w.show();
     EXPECT_EQ(w.axisY()->min(), 0);
+    const double x0min = w.axisX()->min();
+    const double x0max = w.axisX()->max();
+    child<QToolButton>(w, "tbtnLeft")->click();
+    child<QToolButton>(w, "tbtnLeft")->click();
     TfmCombGrafCfg* cfg = w.settingsDialog();
     cfg->show();
     child<QCheckBox>(*cfg, "cbxAxYzero")->setChecked(false);
     EXPECT_DOUBLE_EQ(w.axisY()->min(), 36.6);
     EXPECT_GT(w.axisY()->max(), 37.2);
     EXPECT_LT(w.axisY()->max(), 37.5);
+
+    // Unscaling still undoes the shifts; the value axis keeps its new automatic range.
+    child<QToolButton>(w, "tbtnUnZoom")->click();
+    EXPECT_EQ(w.axisX()->min(), x0min);
+    EXPECT_EQ(w.axisX()->max(), x0max);
+    EXPECT_DOUBLE_EQ(w.axisY()->min(), 36.6);
 
     child<QCheckBox>(*cfg, "cbxGridX")->setChecked(false);
     EXPECT_FALSE(w.axisX()->isGridLineVisible());
@@ -159,6 +170,32 @@ TEST(CombGraph, ThreeDimensionalViewDrawsDepthAndPerpendicularLocksTheAngles)
     EXPECT_FALSE(climb->isEnabled());
 }
 
+TEST(CombGraph, EveryAreaOfThreeDimensionalViewShowsItsTop)
+{
+    widgets::ScriptedMessageService m;
+    widgets::ScriptedFileDialogService d;
+    TfmCombGraph w(m, d);
+    // Of one height, so that only their depths keep the tops apart.
+    for (const char* title : {"АДс ", "АДд "})
+        w.addAreaSeries(title, {50, 60, 55, 58});
+    w.setClientSize(900, 600);
+    w.show();
+    View3D view = w.chartView()->view3D();
+    view.on = true;
+    w.chartView()->setView3D(view);
+    QApplication::processEvents();
+
+    const QImage picture = w.picture().convertToFormat(QImage::Format_RGB32);
+    for (const PlottedSeries& s : w.plotted()) {
+        const QRgb top = s.colour.lighter(125).rgb();  // the shade of a top face
+        int pixels = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                pixels += picture.pixel(x, y) == top;
+        EXPECT_GT(pixels, 500) << s.series->name().toStdString();
+    }
+}
+
 TEST(CombGraph, SavesWhatIsVisibleAsJpeg)
 {
     QTemporaryDir dir;
@@ -179,15 +216,24 @@ TEST(CombGraph, SavesWhatIsVisibleAsJpeg)
     EXPECT_TRUE(f.messages.shown.isEmpty());
 }
 
-TEST(CombGraph, PrintsOnALandscapePage)
+TEST(CombGraph, PrintsOnThePageAsTheDialogLeftIt)
 {
     QTemporaryDir dir;
     ChartFixture f;
+    // Landscape is proposed in the dialog.
+    QPageLayout::Orientation proposed = QPageLayout::Portrait;
+    EXPECT_TRUE(graphstest::whileModal<QPrintDialog>(
+        [&] { f.click("tbtnPrint"); },
+        [&](QPrintDialog& dialog) { proposed = dialog.printer()->pageLayout().orientation(); }));
+    EXPECT_EQ(proposed, QPageLayout::Landscape);
+
+    // What the user chose there stays.
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("chart.pdf"));
+    printer.setPageOrientation(QPageLayout::Portrait);
     EXPECT_TRUE(f.window.printTo(printer));
-    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
     EXPECT_GT(QFileInfo(dir.filePath("chart.pdf")).size(), 1000);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 

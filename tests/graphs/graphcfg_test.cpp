@@ -1,6 +1,7 @@
 #include "graphsfixture.h"
 
 #include "core/inifile.h"
+#include "core/recordkinds.h"
 #include "graphs/combgraphwindow.h"
 #include "graphs/graphcfgwindow.h"
 
@@ -44,11 +45,15 @@ protected:
             texts << list->item(i)->text();
         return texts;
     }
+    // Selects the entries whose text starts with one of `texts`.
     void select(TfmGraphCfg& w, const QStringList& texts) const
     {
         auto* list = child<QListWidget>(w, "ListBox1");
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setSelected(texts.contains(list->item(i)->text()));
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            list->item(i)->setSelected(std::any_of(texts.begin(), texts.end(),
+                                                   [&](const QString& t) { return text.startsWith(t); }));
+        }
     }
     QString storedFont() const
     {
@@ -135,6 +140,44 @@ TEST_F(ParameterGraph, DrawsKeptRecordsOverTheirDatesWithMeans)
     // The diary is back on its newest record.
     EXPECT_EQ(dm->fdqData->currentRow(), 0);
     EXPECT_EQ(dm->fdqData->asString("dateinvest"), "2023-05-20");
+}
+
+TEST_F(ParameterGraph, DrawsTheWholeDiaryWhateverKindTheDiaryIsNarrowedTo)
+{
+    exec(QStringLiteral("update fdata set type1 = 'ecg' where dateinvest in ('2023-05-17', '2023-05-18')"));
+    dm->fdqData->open(core::diaryFilterSql(core::recordKindIndex("ecg")));
+    ASSERT_EQ(dm->fdqData->recordCount(), 2);
+    int filterBoxesReset = 0;
+    context.showAllDiaryRecords = [&] { ++filterBoxesReset; };
+
+    TfmGraphCfg w(context);
+    w.show();
+    select(w, {"Вес", "Пульс"});
+    QList<QVector<double>> values;
+    ASSERT_TRUE(graphstest::whileModal<TfmCombGraph>([&] { child<QPushButton>(w, "btnOK")->click(); },
+                                                     [&](TfmCombGraph& g) {
+                                                         for (const PlottedSeries& s : g.plotted())
+                                                             values << s.values;
+                                                     }));
+    EXPECT_EQ(values, (QList<QVector<double>>{{70, 0, 72, 74}, {0, 80, 82, 0}}));
+
+    // The diary ends unfiltered, newest first, and the filter boxes were told.
+    QStringList dates;
+    for (dm->fdqData->first(); !dm->fdqData->eof(); dm->fdqData->next())
+        dates << dm->fdqData->asString("dateinvest");
+    EXPECT_EQ(dates, (QStringList{"2023-05-20", "2023-05-20", "2023-05-19", "2023-05-18", "2023-05-17"}));
+    EXPECT_EQ(filterBoxesReset, 1);
+}
+
+TEST_F(ParameterGraph, RestoringTheWindowKeepsTheChoice)
+{
+    TfmGraphCfg w(context);
+    w.show();
+    select(w, {"Пульс"});
+    graphstest::showRestored(w);
+    const auto selected = child<QListWidget>(w, "ListBox1")->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->text(), "Пульс [2]");
 }
 
 TEST_F(ParameterGraph, KindsAndZeroFilling)

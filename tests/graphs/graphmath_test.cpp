@@ -77,6 +77,24 @@ TEST(SeriesMean, IgnoresZeroAndNegativeValues)
     EXPECT_DOUBLE_EQ(meanOfPositive(filled.first()).value(), 36.0 / 6);
 }
 
+TEST(SeriesMean, IsWrittenWithOneDecimalAndNoThousandsSeparator)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const struct {
+        double mean;
+        QLocale locale;
+        QString text;
+    } cases[] = {
+        {1080, russian, "1080,0"},
+        {1234567.89, russian, "1234567,9"},
+        {72.44, russian, "72,4"},
+        {0, russian, "0,0"},
+        {1080, QLocale(QLocale::English, QLocale::UnitedStates), "1080.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(meanText(c.mean, c.locale), c.text) << c.mean;
+}
+
 TEST(ChartAxes, ScrollingAndZoomingAreReversible)
 {
     const AxisRange r{-0.5, 9.5};

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QShowEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace graphstest {
 
@@ -46,6 +48,13 @@ void GraphsTest::openData(qint64 patient)
     }
     if (patient)
         ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("number"), patient));
+}
+
+void showRestored(QWidget& window)
+{
+    QShowEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(&window, &event);  // sendEvent() would clear the flag
 }
 
 }  // namespace graphstest

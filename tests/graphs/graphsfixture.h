@@ -40,6 +40,9 @@ protected:
     AppContext context;
 };
 
+// The show event a window gets when it is restored from minimised.
+void showRestored(QWidget& window);
+
 // A control by name; fails the test when it is missing.
 template <class T>
 T* child(const QObject& window, const char* name)

@@ -116,6 +116,19 @@ TEST_F(PracticeStatisticsTest, WindowShowsRealDatesFirstAndTheFilterBoundsAfter)
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
+TEST_F(PracticeStatisticsTest, RestoringTheWindowKeepsTheFilteredYears)
+{
+    openData();
+    TfmInformation w(context);
+    w.show();
+    setYears(w, 2020, 2020);
+    child<QPushButton>(w, "bbtnSort")->click();
+    graphstest::showRestored(w);
+    EXPECT_EQ(child<QSpinBox>(w, "seYearMax")->value(), 2020);
+    EXPECT_EQ(value(w, "ValueListEditor1", "Пациенты"), "12");
+    EXPECT_EQ(value(w, "ValueListEditor2", "Начало"), "2020-01-01");
+}
+
 TEST_F(PracticeStatisticsTest, RangeWithoutConsultationsIsABadQuery)
 {
     exec(QStringLiteral("insert into fmain (fam, data_input) values ('О', '2022-03-03')"));
