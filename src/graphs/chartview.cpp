@@ -188,16 +188,14 @@ void ChartView::drawWalls(QPainter* painter, const QRectF& plot, QPointF d) cons
 
 void ChartView::drawDepth(QPainter* painter, QPointF d) const
 {
-    // The first series stands in front, so it is drawn last. Lines share the whole depth; areas
-    // stand one behind the other, each in a slice of it, so every one keeps its top and side.
-    // Bars go in one pass, from the far side inwards, so that a nearer block covers the side of
-    // the one behind it.
+    // Lines share the whole depth, the first series in front, so it is drawn last. Areas stand
+    // one behind the other, each in a slice of the depth, the first series at the back as in the
+    // flat chart, so a later one is never hidden behind an earlier one; they are drawn back to
+    // front and each keeps its top and side. Bars go in one pass, from the far side inwards, so
+    // that a nearer block covers the side of the one behind it.
     const auto shown = [](const PlottedSeries& s) { return s.series && s.series->isVisible(); };
-    const auto areas = std::count_if(series_.cbegin(), series_.cend(), [&](const PlottedSeries& s) {
-        return shown(s) && s.kind == PlottedSeries::Kind::Area;
-    });
-    auto slot = areas;
     QVector<const PlottedSeries*> bars;
+    QVector<const PlottedSeries*> areas;
     for (auto it = series_.crbegin(); it != series_.crend(); ++it) {
         if (!shown(*it))
             continue;
@@ -209,10 +207,14 @@ void ChartView::drawDepth(QPainter* painter, QPointF d) const
             drawRibbon(painter, *it, d);
             break;
         case PlottedSeries::Kind::Area:
-            --slot;
-            drawSolidArea(painter, *it, d * double(slot) / double(areas), d * double(slot + 1) / double(areas));
+            areas.prepend(&*it);
             break;
         }
+    }
+    const double slices = double(areas.size());
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        const double slot = slices - 1 - double(i);
+        drawSolidArea(painter, *areas.at(i), d * slot / slices, d * (slot + 1) / slices);
     }
     drawBarBlocks(painter, bars, d);
 }
