@@ -190,10 +190,11 @@ void Connection::raise(int rc, const QString& context) const
         text = QStringLiteral("Нет места на диске для базы данных: %1 (%2)").arg(path_, sqliteText);
         break;
     default:
+        // An unforeseen failure names the statement, for whoever looks into it.
         text = readable(sqliteText);
+        if (!context.isEmpty())
+            text += QStringLiteral("\n") + context;
     }
-    if (!context.isEmpty())
-        text += QStringLiteral("\n") + context;
     throw DbError(text, primary);
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
 
+#include <utility>
 #include <QComboBox>
 #include <QDate>
 #include <QFormLayout>
@@ -178,14 +179,16 @@ data::Connection& WindowTransaction::connection() const { return context_.dm->my
 
 void WindowTransaction::failed(const QString& message) { context_.messages->error(message); }
 
-bool WindowTransaction::begin()
+bool WindowTransaction::begin(bool deferred)
 {
     if (active_)
         return true;
     try {
         if (!dataset_.isOpen())
             dataset_.open();
-        connection().startTransaction();
+        if (!deferred)
+            connection().startTransaction();
+        deferred_ = deferred;
         active_ = true;
         dataset_.edit();
     } catch (const std::exception& e) {
@@ -200,7 +203,12 @@ bool WindowTransaction::commit()
     if (!active_)
         return true;
     active_ = false;
+    bool ours = !std::exchange(deferred_, false);  // a transaction of this window is open
     try {
+        if (!ours) {
+            connection().startTransaction();
+            ours = true;
+        }
         if (dataset_.isOpen()) {
             dataset_.post();
             dataset_.applyUpdates();
@@ -209,7 +217,8 @@ bool WindowTransaction::commit()
         connection().commit();
     } catch (const std::exception& e) {
         try {
-            connection().rollback();
+            if (ours)
+                connection().rollback();
         } catch (...) {
             // The first failure is the one the physician needs to read.
         }
@@ -224,6 +233,8 @@ void WindowTransaction::leave()
     if (!active_)
         return;
     active_ = false;
+    if (std::exchange(deferred_, false))
+        return;  // nothing was started
     try {
         connection().commit();
     } catch (const std::exception& e) {
@@ -246,6 +257,11 @@ TfmDataEdit::TfmDataEdit(AppContext& context, QWidget* parent)
     buildControls();
     fillPickLists();
     bindControls();
+    // Shown without waiting, the card follows the patient the list moves to: so does its caption.
+    connect(&fdqMain_, &data::Dataset::currentRowChanged, this, [this] {
+        if (isVisible())
+            showCaption();
+    });
     resize(760, 500);
 }
 
@@ -541,20 +557,28 @@ void TfmDataEdit::showEvent(QShowEvent* event)
         FormShow();
 }
 
+bool TfmDataEdit::showCaption()
+{
+    if (!hasCurrentRow(fdqMain_))
+        return false;
+    bool dateError = false;
+    setWindowTitle(core::patientCaption(fdqMain_.asString(QStringLiteral("FAM")),
+                                        fdqMain_.asString(QStringLiteral("NAME1")),
+                                        fdqMain_.asString(QStringLiteral("NAME2")),
+                                        fdqMain_.asString(QStringLiteral("birthday")), QDate::currentDate(), &dateError));
+    return dateError;
+}
+
 void TfmDataEdit::FormShow()
 {
-    if (hasCurrentRow(fdqMain_)) {
+    // The card still opens so the date can be put right; the message comes once it is up.
+    if (showCaption()) {
         const QString birthday = fdqMain_.asString(QStringLiteral("birthday"));
-        bool dateError = false;
-        setWindowTitle(core::patientCaption(fdqMain_.asString(QStringLiteral("FAM")),
-                                            fdqMain_.asString(QStringLiteral("NAME1")),
-                                            fdqMain_.asString(QStringLiteral("NAME2")), birthday,
-                                            QDate::currentDate(), &dateError));
-        // The card still opens so the date can be put right; the message comes once it is up.
-        if (dateError)
-            QTimer::singleShot(0, this, [this, birthday] { reportDateError(birthday); });
+        QTimer::singleShot(0, this, [this, birthday] { reportDateError(birthday); });
     }
-    transaction_.begin();
+    // Shown without waiting (a new patient), the card holds no transaction: the windows opened
+    // meanwhile from the main window would only nest in it and stay undurable until it closes.
+    transaction_.begin(!isModal());
     focusPage();
 }
 

@@ -28,7 +28,9 @@ public:
     bool active() const { return active_; }
     // Starts the transaction and puts the current row into editing (opening the dataset first
     // when it is closed). False, with the data layer's message shown, when that failed.
-    bool begin();
+    // `deferred`: no transaction is held while the window is open; the edits wait in the change
+    // log and commit() stores them in one short transaction of its own.
+    bool begin(bool deferred = false);
     // Posts the row, stores the dataset's pending changes and commits. On failure the
     // transaction is rolled back, the data layer's message shown and false returned; the edits
     // stay pending in the dataset, so nothing typed is lost.
@@ -43,6 +45,7 @@ private:
     AppContext& context_;
     data::Dataset& dataset_;
     bool active_ = false;
+    bool deferred_ = false;
 };
 
 // A tool-bar command of the record windows: its icon with the caption beside it.
@@ -88,6 +91,7 @@ private:
     void bindAge();
     void bindMark();
     void focusPage();
+    bool showCaption();  // true when the birthday is no date
     void commitTypedDates();
     bool setField(const QString& field, const QVariant& value);
     void reportDateError(const QString& birthday);

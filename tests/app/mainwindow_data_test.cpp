@@ -108,6 +108,8 @@ TEST(MainWindowDatabase, FileThatIsNotADatabaseIsReportedAndLeftUntouched)
     ASSERT_EQ(f.messages.shown.size(), 1);
     EXPECT_EQ(f.messages.shown[0].kind, widgets::ScriptedMessageService::Kind::OkCancel);
     EXPECT_TRUE(f.messages.shown[0].text.endsWith(" in database: " + f.dir.dbPath())) << f.messages.shown[0].text.toStdString();
+    EXPECT_TRUE(f.messages.shown[0].text.startsWith("Файл не является базой данных SQLite"));
+    EXPECT_FALSE(f.messages.shown[0].text.contains('\n'));  // no SQL for the physician to read
     EXPECT_EQ(f.messages.shown[0].caption, "main.sqlite");
     EXPECT_FALSE(window.databaseReady());
     window.show();

@@ -43,6 +43,18 @@ protected:
     }
 };
 
+// Shown without waiting, the card follows the patient the list moves to, caption included.
+TEST_F(PatientCardTest, CardShownWithoutWaitingFollowsTheListWithItsCaption)
+{
+    const qint64 first = addPatient(QStringLiteral("Андреев"));
+    const qint64 second = addPatient(QStringLiteral("Борисов"));
+    auto card = openCard(first);
+    EXPECT_TRUE(card->windowTitle().startsWith(QStringLiteral("Андреев ")));
+    ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("number"), second));
+    EXPECT_TRUE(card->windowTitle().startsWith(QStringLiteral("Борисов "))) << card->windowTitle().toStdString();
+    EXPECT_EQ(child<QLineEdit>(*card, "dbedFAM1")->text(), QStringLiteral("Борисов"));
+}
+
 TEST_F(PatientCardTest, NewPatientFilledInTheCardIsInTheFileAfterClosing)
 {
     openData();
@@ -52,7 +64,8 @@ TEST_F(PatientCardTest, NewPatientFilledInTheCardIsInTheFileAfterClosing)
     card.selectPage(TfmDataEdit::DataPage);
     card.show();  // a new patient's card is shown without waiting
     QApplication::processEvents();
-    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 1);
+    // It holds no transaction, so what other windows store meanwhile is durable at once.
+    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);
 
     typeInto(child<QLineEdit>(card, "dbedFAM1"), QStringLiteral("Смирнова"));
     typeInto(child<QLineEdit>(card, "dbedNAME1"), QStringLiteral("Ольга"));
