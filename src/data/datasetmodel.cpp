@@ -109,8 +109,14 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         v = value.toInt() == Qt::Checked;
     else if (role != Qt::EditRole)
         return false;
-    dataset_.setCurrentRow(index.row());
-    dataset_.setFieldValue(f, v);
+    // A view's edit arrives through Qt's event dispatch, which an exception must not cross.
+    try {
+        dataset_.setCurrentRow(index.row());
+        dataset_.setFieldValue(f, v);
+    } catch (const std::exception& e) {
+        emit failed(QString::fromUtf8(e.what()));
+        return false;
+    }
     return true;
 }
 
@@ -144,6 +150,7 @@ DatasetViewLink::DatasetViewLink(QAbstractItemView* view, DatasetModel* model)
     : QObject(view), view_(view), model_(model)
 {
     view->setModel(model);
+    connect(model, &DatasetModel::failed, this, &DatasetViewLink::failed);
     Dataset* ds = &model->dataset();
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, ds](const QModelIndex& current) {

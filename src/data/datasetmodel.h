@@ -34,6 +34,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // Storing a typed value failed (a detail could not be read); the text is for the user.
+    void failed(const QString& message);
+
 private:
     int datasetColumn(int column) const;
     bool isBoolean(int column) const;
