@@ -139,6 +139,7 @@ public:
                 continue;
             if (!r.inForce || !inForceUpwards(r)) {
                 ++tree.withdrawn;
+                tree.withdrawnCodes << r.code;
                 continue;
             }
             const Row& block = blockOf(r);

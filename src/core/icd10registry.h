@@ -34,6 +34,7 @@ struct Icd10Tree {
     QList<Icd10Block> blocks;
     QList<Icd10Code> codes;  // codes in force only, ordered by block, then code
     int withdrawn = 0;       // rows skipped because the registry marks them withdrawn
+    QStringList withdrawnCodes;  // the codes (not blocks) among them
 };
 
 // One line of a delimited text file; "..." quoting with "" for a quote inside.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace toolstest;
 
@@ -158,7 +159,19 @@ TEST(MakeDb, FailedBuildLeavesNoFile)
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
 }
 
-// A newer registry in miniature: I48 stays, I48.91 (a row the physician added) and I10 are gone.
+// A registry in miniature, as first loaded: I48, I48.0, I10 and I20 in force.
+const char* const kOlderRegistry =
+    "ID;REC_CODE;MKB_CODE;MKB_NAME;ID_PARENT;ADDL_CODE;ACTUAL;DATE\n"
+    "1;09;\"IX\";\"БОЛЕЗНИ СИСТЕМЫ КРОВООБРАЩЕНИЯ\";;;1;\n"
+    "2;0901;\"I30-I52\";\"ДРУГИЕ БОЛЕЗНИ СЕРДЦА\";1;;1;\n"
+    "3;\"0901I48\";\"I48\";\"Фибрилляция и трепетание предсердий\";2;;1;\n"
+    "4;\"0901I480\";\"I48.0\";\"Пароксизмальная форма\";3;;1;\n"
+    "5;0902;\"I20-I25\";\"ИШЕМИЧЕСКАЯ БОЛЕЗНЬ СЕРДЦА\";1;;1;\n"
+    "6;\"0902I20\";\"I20\";\"Стенокардия\";5;;1;\n"
+    "7;0903;\"I10-I15\";\"БОЛЕЗНИ, ХАРАКТЕРИЗУЮЩИЕСЯ ПОВЫШЕННЫМ КРОВЯНЫМ ДАВЛЕНИЕМ\";1;;1;\n"
+    "8;\"0903I10\";\"I10\";\"Эссенциальная гипертензия\";7;;1;\n";
+
+// Its next version: I48.0 renamed, I10 withdrawn.
 const char* const kNewerRegistry =
     "ID;REC_CODE;MKB_CODE;MKB_NAME;ID_PARENT;ADDL_CODE;ACTUAL;DATE\n"
     "1;09;\"IX\";\"БОЛЕЗНИ СИСТЕМЫ КРОВООБРАЩЕНИЯ\";;;1;\n"
@@ -166,37 +179,53 @@ const char* const kNewerRegistry =
     "3;\"0901I48\";\"I48\";\"Фибрилляция и трепетание предсердий\";2;;1;\n"
     "4;\"0901I480\";\"I48.0\";\"Пароксизмальная форма (новая редакция)\";3;;1;\n"
     "5;0902;\"I20-I25\";\"ИШЕМИЧЕСКАЯ БОЛЕЗНЬ СЕРДЦА\";1;;1;\n"
-    "6;\"0902I20\";\"I20\";\"Стенокардия\";5;;1;\n";
+    "6;\"0902I20\";\"I20\";\"Стенокардия\";5;;1;\n"
+    "7;0903;\"I10-I15\";\"БОЛЕЗНИ, ХАРАКТЕРИЗУЮЩИЕСЯ ПОВЫШЕННЫМ КРОВЯНЫМ ДАВЛЕНИЕМ\";1;;1;\n"
+    "8;\"0903I10\";\"I10\";\"Эссенциальная гипертензия\";7;;0;2024-01-01\n";
 
-TEST(MakeDb, RegistryReloadKeepsThePhysiciansComments)
+QString writeFile(const QTemporaryDir& dir, const QString& name, const char* bytes)
+{
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// A newer registry replaces the registry's own rows and nothing of the physician's: comments,
+// also on a code that left the registry, and codes the physician added.
+TEST(MakeDb, RegistryReloadKeepsThePhysiciansCommentsAndCodes)
 {
     QTemporaryDir dir;
-    const QString path = buildDatabase(dir, false);
+    writeFile(dir, QStringLiteral("older/registry.csv"), kOlderRegistry);
+    const QString path = dir.filePath(QStringLiteral("main.sqlite"));
+    const ToolRun created = makeDb({QStringLiteral("create"), path, QStringLiteral("--icd10-dir"), dir.filePath(QStringLiteral("older"))});
+    ASSERT_EQ(created.exitCode, 0) << created.output.toStdString();
     {
         dbtools::SqliteFile db(path, false);
         db.exec(QStringLiteral(
             "UPDATE cl3 SET comment = 'контроль МНО' WHERE c1 = 'I48.0';"
+            "UPDATE cl3 SET comment = 'старый шифр' WHERE c1 = 'I20';"
             "INSERT INTO cl3 (nmb2, c1, c2, comment) SELECT nmb2, 'I48.91', 'Своя рубрика', 'для статистики' "
             "FROM cl3 WHERE c1 = 'I48.0';"
+            "INSERT INTO cl3 (nmb2, c1, c2) SELECT nmb2, 'I48.92', 'Ещё своя рубрика' FROM cl3 WHERE c1 = 'I48.0';"
             "INSERT INTO fmain (fam, icd10) VALUES ('Пациентов', 'I48.0')"));
     }
-    const QString registry = dir.filePath(QStringLiteral("registry.csv"));
-    QFile file(registry);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(kNewerRegistry);
-    file.close();
+    const QString registry = writeFile(dir, QStringLiteral("registry.csv"), kNewerRegistry);
 
     const ToolRun run = makeDb({QStringLiteral("icd10"), path, registry});
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("сохранено комментариев 2 (из них к кодам, которых нет в реестре, 1)")))
+    EXPECT_TRUE(run.output.contains(QStringLiteral("сохранено комментариев 3 (из них к кодам, которых нет в реестре, 1); "
+                                                   "сохранено своих кодов врача 2")))
         << run.output.toStdString();
 
     dbtools::SqliteFile db(path, false);
     EXPECT_EQ(column(db, QStringLiteral("SELECT c1 || '|' || c2 || '|' || coalesce(comment, '') || '|' || b1 "
                                         "FROM cl3 JOIN cl2 USING (nmb2) ORDER BY b1, c1")),
-              QStringList({"I20|Стенокардия||I20-I25", "I48|Фибрилляция и трепетание предсердий||I30-I52",
+              QStringList({"I20|Стенокардия|старый шифр|I20-I25", "I48|Фибрилляция и трепетание предсердий||I30-I52",
                            "I48.0|Пароксизмальная форма (новая редакция)|контроль МНО|I30-I52",
-                           "I48.91|Своя рубрика|для статистики|I30-I52"}));
+                           "I48.91|Своя рубрика|для статистики|I30-I52", "I48.92|Ещё своя рубрика||I30-I52"}));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl1")), "1");
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT fam FROM fmain")), "Пациентов");
 }

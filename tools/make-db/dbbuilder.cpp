@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 namespace dbtools {
 
@@ -37,19 +38,24 @@ struct OldComment {
     QString comment;
 };
 
-// Commented rows of cl3 by code; duplicates of one code get their distinct comments joined.
-QHash<QString, OldComment> readComments(SqliteFile& db)
+// The rows of cl3 by code; duplicates of one code get their distinct comments joined.
+QHash<QString, OldComment> readOldCodes(SqliteFile& db)
 {
     QHash<QString, OldComment> byCode;
     Statement select(db, QStringLiteral(
-        "SELECT cl3.c1, cl3.c2, cl3.comment, cl2.b1 FROM cl3 LEFT JOIN cl2 ON cl2.nmb2 = cl3.nmb2 "
-        "WHERE trim(coalesce(cl3.comment, '')) <> '' ORDER BY cl3.rowid"));
+        "SELECT cl3.c1, cl3.c2, coalesce(cl3.comment, ''), cl2.b1 FROM cl3 LEFT JOIN cl2 ON cl2.nmb2 = cl3.nmb2 "
+        "ORDER BY cl3.rowid"));
     while (select.next()) {
-        OldComment& old = byCode[select.text(0).trimmed()];
-        const QString comment = select.text(2);
+        const QString code = select.text(0).trimmed();
+        const QString comment = select.text(2).trimmed().isEmpty() ? QString() : select.text(2);
+        if (!byCode.contains(code)) {
+            byCode.insert(code, {select.text(1), select.text(3), comment});
+            continue;
+        }
+        OldComment& old = byCode[code];
         if (old.comment.isEmpty())
             old = {select.text(1), select.text(3), comment};
-        else if (!old.comment.split(u'\n').contains(comment))
+        else if (!comment.isEmpty() && !old.comment.split(u'\n').contains(comment))
             old.comment += u'\n' + comment;
     }
     return byCode;
@@ -150,7 +156,7 @@ int loadSeedTable(SqliteFile& db, const QString& table, const QString& tsvPath)
 
 Icd10Import importIcd10(SqliteFile& db, const core::Icd10Tree& tree)
 {
-    QHash<QString, OldComment> comments = readComments(db);
+    QHash<QString, OldComment> comments = readOldCodes(db);
     for (const char* table : {"cl3", "cl2", "cl1"})
         db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     Statement chapter(db, QStringLiteral("INSERT INTO cl1 (nmb1, a1, a2, a3) VALUES (?, ?, ?, ?)"));
@@ -168,15 +174,25 @@ Icd10Import importIcd10(SqliteFile& db, const core::Icd10Tree& tree)
         result.commentsKept += old.comment.isEmpty() ? 0 : 1;
         code.bind(1, c.block).bind(2, c.code).bind(3, c.title).bind(4, textOrNull(old.comment)).run();
     }
-    // A note the physician wrote is never dropped, even when its code left the registry.
+    // A note the physician wrote is never dropped, even when its code left the registry, and a
+    // code the registry never listed is one the physician added: it stays too. Only a code the
+    // registry withdraws goes, unless it carries a note.
+    const QSet<QString> withdrawn(tree.withdrawnCodes.cbegin(), tree.withdrawnCodes.cend());
     QStringList gone = comments.keys();
     std::sort(gone.begin(), gone.end());
     for (const QString& c : gone) {
         const OldComment& old = comments[c];
+        const bool own = !withdrawn.contains(c);
+        if (old.comment.isEmpty() && !own)
+            continue;
         code.bind(1, blockForOrphan(tree, c, old.blockRange)).bind(2, c).bind(3, old.title)
-            .bind(4, old.comment).run();
-        ++result.orphansKept;
-        ++result.commentsKept;
+            .bind(4, textOrNull(old.comment)).run();
+        if (own)
+            ++result.ownCodesKept;
+        if (!old.comment.isEmpty()) {
+            ++result.orphansKept;
+            ++result.commentsKept;
+        }
     }
     return result;
 }

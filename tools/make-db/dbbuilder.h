@@ -27,6 +27,7 @@ struct Icd10Import {
     int chapters = 0, blocks = 0, codes = 0, withdrawn = 0;
     int commentsKept = 0;     // physician's comments carried onto the new rows
     int orphansKept = 0;      // commented codes gone from the registry, kept with their comment
+    int ownCodesKept = 0;     // codes the registry never listed: added by the physician, kept
 };
 
 // The registry's newest .csv in `dir` (highest version in the file name), or empty.

@@ -61,9 +61,10 @@ int loadIcd10(const QString& path, const QString& source)
     dbtools::Icd10Import r;
     dbtools::inTransaction(db, [&] { r = dbtools::importIcd10(db, tree); });
     out() << QStringLiteral("МКБ-10 из %1: классов %2, блоков %3, кодов %4, пропущено исключённых %5; "
-                            "сохранено комментариев %6 (из них к кодам, которых нет в реестре, %7)\n")
+                            "сохранено комментариев %6 (из них к кодам, которых нет в реестре, %7); "
+                            "сохранено своих кодов врача %8\n")
                  .arg(QFileInfo(registry).fileName()).arg(r.chapters).arg(r.blocks).arg(r.codes)
-                 .arg(r.withdrawn).arg(r.commentsKept).arg(r.orphansKept);
+                 .arg(r.withdrawn).arg(r.commentsKept).arg(r.orphansKept).arg(r.ownCodesKept);
     return 0;
 }
 
