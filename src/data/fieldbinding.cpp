@@ -117,10 +117,10 @@ void FieldBinding::load()
             e->setCursorPosition(0);  // a long surname shows its beginning
         }
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor_)) {
-        if (widgets::memoText(*e->document()) != withoutCarriageReturns(text))
+        if (!widgets::updateChangedPart(*e->document(), withoutCarriageReturns(text)))
             e->setPlainText(text);
     } else if (auto* e = qobject_cast<QTextEdit*>(editor_)) {
-        if (widgets::memoText(*e->document()) != withoutCarriageReturns(text))
+        if (!widgets::updateChangedPart(*e->document(), withoutCarriageReturns(text)))
             e->setPlainText(text);
     } else if (auto* e = qobject_cast<QComboBox*>(editor_)) {
         if (e->isEditable())

@@ -361,6 +361,37 @@ TEST(Dataset, MemoEditKeepsTheLineEndsOfTheStoredText)
                                    {QStringLiteral("один\u00a0мг\u2028\nдва\nтри")}}));
 }
 
+// Two memos on one field (the panel and the card): a key typed in one changes only that part of
+// the other, which keeps its place; another row's text is shown whole, from its beginning.
+TEST(Dataset, SecondMemoOnTheSameFieldFollowsTheTyping)
+{
+    Fixture f;
+    QString longText;
+    for (int i = 0; i < 2000; ++i)
+        longText += QStringLiteral("Строка %1 диагноза.\n").arg(i);
+    f.db.exec(QStringLiteral("insert into links (full_name_, adress) values ('%1', 'a'), ('коротко', 'b')").arg(longText));
+    Dataset ds(f.c, QStringLiteral("select * from links order by adress"), QStringLiteral("links"));
+    ds.open();
+    QPlainTextEdit typed, other;
+    new data::FieldBinding(ds, QStringLiteral("full_name_"), &typed);
+    new data::FieldBinding(ds, QStringLiteral("full_name_"), &other);
+    QTextCursor place = other.textCursor();
+    place.setPosition(100);
+    other.setTextCursor(place);
+
+    QTextCursor at = typed.textCursor();
+    at.setPosition(longText.indexOf(QStringLiteral("Строка 1000")));
+    typed.setTextCursor(at);
+    typed.insertPlainText(QStringLiteral("Новое\u00a0слово. "));
+    EXPECT_EQ(other.toPlainText(), typed.toPlainText());
+    EXPECT_EQ(ds.asString(QStringLiteral("full_name_")), typed.document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+    EXPECT_EQ(other.textCursor().position(), 100);
+
+    ds.next();
+    EXPECT_EQ(other.toPlainText(), QStringLiteral("коротко"));
+    EXPECT_EQ(other.textCursor().position(), 0);
+}
+
 TEST(Dataset, GridAndEditFollowTheCurrentRowBothWays)
 {
     Fixture f;
