@@ -4,6 +4,8 @@
 
 #include "data/dataset.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -70,6 +72,7 @@ QVariant FieldBinding::fromText(const QString& text) const
     double d = QLocale().toDouble(t, &ok);
     if (!ok)
         d = t.toDouble(&ok);
+    ok = ok && std::isfinite(d);  // "nan" and "inf" are no values
     // Text that is not a number is kept as typed rather than lost.
     return ok ? QVariant(d) : QVariant(text);
 }
@@ -119,9 +122,13 @@ void FieldBinding::load()
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor_)) {
         if (!widgets::updateChangedPart(*e->document(), withoutCarriageReturns(text)))
             e->setPlainText(text);
+        // A change from outside (another record, another memo) ends what this memo may undo,
+        // or an undo would write one record's old text into another.
+        e->document()->clearUndoRedoStacks();
     } else if (auto* e = qobject_cast<QTextEdit*>(editor_)) {
         if (!widgets::updateChangedPart(*e->document(), withoutCarriageReturns(text)))
             e->setPlainText(text);
+        e->document()->clearUndoRedoStacks();
     } else if (auto* e = qobject_cast<QComboBox*>(editor_)) {
         if (e->isEditable())
             e->setEditText(text);

@@ -1110,6 +1110,8 @@ void TfmPntData1::tbtnCalcClick()
 
 void TfmPntData1::tbtnGraphClick()
 {
+    // A value still being typed belongs to this record, not to the one the graph leaves current.
+    widgets::commitOpenEditors(this);
     // The record list stops redrawing while the graph walks through the records.
     if (TfmGraphCfg::showModal(ctx_, this, true)) {
         setFilterSilently(core::kAllRecordsIndex);  // the graph left the diary unfiltered

@@ -392,6 +392,25 @@ TEST(Dataset, SecondMemoOnTheSameFieldFollowsTheTyping)
     EXPECT_EQ(other.textCursor().position(), 0);
 }
 
+// Undo in a memo never reaches past a move to another record: it would write one record's old
+// text into the other.
+TEST(Dataset, MemoUndoStaysWithItsRecord)
+{
+    Fixture f;
+    f.db.exec(QStringLiteral("insert into links (full_name_, adress) values ('первая', 'a'), ('', 'b')"));
+    Dataset ds(f.c, QStringLiteral("select * from links order by adress"), QStringLiteral("links"));
+    ds.open();
+    QPlainTextEdit memo;
+    new data::FieldBinding(ds, QStringLiteral("full_name_"), &memo);
+    memo.selectAll();
+    memo.textCursor().removeSelectedText();  // "Очистить"
+    ds.next();
+    memo.undo();
+    EXPECT_EQ(ds.asString(QStringLiteral("full_name_")), QString());
+    ds.prior();
+    EXPECT_EQ(ds.asString(QStringLiteral("full_name_")), QString());
+}
+
 TEST(Dataset, GridAndEditFollowTheCurrentRowBothWays)
 {
     Fixture f;
