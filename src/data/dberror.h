@@ -21,4 +21,12 @@ private:
     int code_;
 };
 
+// The text of any failure as the physician reads it.
+inline QString errorText(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
 }  // namespace data

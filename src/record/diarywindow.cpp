@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 using data::Dataset;
+using data::errorText;
 
 namespace {
 
@@ -56,13 +57,6 @@ const QStringList kCopiedFields = {
 };
 constexpr int kDateColumn = 0;
 constexpr int kKindColumn = 1;
-
-QString errorText(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const data::DbError*>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
 
 bool isEditing(const Dataset& ds)
 {

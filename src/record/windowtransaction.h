@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+
+struct AppContext;
+
+namespace data {
+class Connection;
+class Dataset;
+}  // namespace data
+
+// One editing cycle of a shared dataset in a transaction of the window's own (a savepoint when
+// another window's transaction is open): begin() when the window is shown, commit() or leave()
+// when it closes. Nothing outlives the window, so what it stored is in the file once it closed.
+class WindowTransaction {
+public:
+    WindowTransaction(AppContext& context, data::Dataset& dataset);
+
+    bool active() const { return active_; }
+    // Starts the transaction and puts the current row into editing (opening the dataset first
+    // when it is closed). False, with the data layer's message shown, when that failed.
+    // `deferred`: no transaction is held while the window is open; the edits wait in the change
+    // log and commit() stores them in one short transaction of its own.
+    bool begin(bool deferred = false);
+    // Posts the row, stores the dataset's pending changes and commits. On failure the
+    // transaction is rolled back, the data layer's message shown and false returned; the edits
+    // stay pending in the dataset, so nothing typed is lost.
+    bool commit();
+    // Ends the transaction storing nothing: the edits stay pending in the dataset.
+    void leave();
+
+private:
+    data::Connection& connection() const;
+    void failed(const QString& message);
+
+    AppContext& context_;
+    data::Dataset& dataset_;
+    bool active_ = false;
+    bool deferred_ = false;
+};

@@ -1,0 +1,8 @@
+#pragma once
+#include <QString>
+
+class QToolBar;
+class QToolButton;
+
+// A tool-bar command of the record windows: its icon with the caption beside it.
+QToolButton* addToolCommand(QToolBar* bar, const char* name, const QString& text, const QString& icon);
