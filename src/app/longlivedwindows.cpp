@@ -19,6 +19,12 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     windows.patientCard = [this](int page, bool modal) {
         if (page >= 0)
             patientCard_->selectPage(page);
+        if (patientCard_->isVisible()) {
+            // Already open without waiting (a new patient): brought forward, not shown again.
+            patientCard_->raise();
+            patientCard_->activateWindow();
+            return;
+        }
         if (modal)
             patientCard_->exec();
         else

@@ -16,6 +16,7 @@
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
 #include "data/dberror.h"
+#include "data/storing.h"
 
 #include "calc/calcwindow.h"
 #include "graphs/graphcfgwindow.h"
@@ -42,6 +43,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const QString kPatientsNewestFirstSql = QStringLiteral("select * from fmain order by data_last desc");
 
 constexpr int kClientWidth = 962;
 constexpr int kClientHeight = 663;
@@ -138,6 +141,7 @@ void TfmMain::connectDatabase()
         showDatabaseError(QString::fromUtf8(e.what()));
         return;
     }
+    ctx_.dm->fdqMain->setSql(kPatientsNewestFirstSql);  // the order the window shows
     for (data::Dataset* dataset : ctx_.dm->openingOrder()) {
         try {
             dataset->open();
@@ -422,9 +426,13 @@ void TfmMain::FormShow()
         DBComboBoxEh1->setCurrentIndex(core::kAllRecordsIndex);
     }
     // No transaction is held for the whole run: each window's commit is durable when it returns.
+    // The database step opened both lists in this order already; they are read again only when
+    // the window is shown anew.
     guarded([this] {
-        reopenPatients(QStringLiteral("select * from fmain order by data_last desc"));
-        ctx_.dm->fdqData->open(QString::fromLatin1(core::kDiaryNewestFirstSql));
+        if (ctx_.dm->fdqMain->sql() != kPatientsNewestFirstSql)
+            reopenPatients(kPatientsNewestFirstSql);
+        if (ctx_.dm->fdqData->sql() != QLatin1String(core::kDiaryNewestFirstSql))
+            ctx_.dm->fdqData->open(QString::fromLatin1(core::kDiaryNewestFirstSql));
     });
     updateCounts();
 }
@@ -467,24 +475,18 @@ bool TfmMain::FormClose()
     }
     if (!databaseReady_)
         return true;
-    data::Dataset& patients = *ctx_.dm->fdqMain;
-    data::Connection& connection = ctx_.dm->myFDConnection1;
     panel_->commitTypedDates();
     try {
-        connection.startTransaction();
-        if (patients.state() == data::Dataset::State::Edit || patients.state() == data::Dataset::State::Insert)
-            patients.post();
-        patients.applyUpdates();
-        patients.commitUpdates();
-        connection.commit();
+        data::storeTogether(ctx_.dm->myFDConnection1, {ctx_.dm->fdqMain, ctx_.dm->fdqData});
     } catch (const std::exception& e) {
-        if (connection.inTransaction())
-            connection.rollback();
-        ctx_.messages->error(QString::fromUtf8(e.what()));
+        ctx_.messages->error(data::errorText(e));
         // Staying open keeps the typed data on screen; closing anyway is the physician's choice.
         if (!ctx_.messages->confirm(QStringLiteral("Изменения пациента не сохранены. Закрыть программу без сохранения?")))
             return false;
-        patients.cancelUpdates();
+        guarded([this] {
+            ctx_.dm->fdqData->cancelUpdates();
+            ctx_.dm->fdqMain->cancelUpdates();
+        });
     }
     guarded([this] { ctx_.dm->closeAll(); });
     return true;
@@ -568,7 +570,7 @@ void TfmMain::mnAddClick()
 
 void TfmMain::tbtnAddClick()
 {
-    const QString newestFirst = QStringLiteral("select * from fmain order by data_last desc");
+    const QString newestFirst = kPatientsNewestFirstSql;
     qint64 added = -1;
     const bool ok = guarded([&] {
         reopenPatients(newestFirst);

@@ -61,6 +61,7 @@ void Connection::open(const QString& path)
     db_ = db;
     path_ = path;
     depth_ = 0;
+    undo_.clear();
     sqlite3_extended_result_codes(db_, 0);
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
     try {
@@ -104,7 +105,10 @@ void Connection::close()
         // An unfinished window transaction at shutdown: nothing half-done may reach the file.
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         depth_ = 0;
+        for (int level = int(undo_.size()) - 1; level >= 0; --level)
+            undoLevel(level);
     }
+    undo_.clear();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
@@ -133,22 +137,55 @@ void Connection::exec(const QString& sql)
 
 void Connection::startTransaction()
 {
+    requireLiveTransaction();
     if (depth_ == 0)
         exec(QStringLiteral("BEGIN"));
     else
         exec(QStringLiteral("SAVEPOINT tx%1").arg(depth_));
     ++depth_;
+    undo_.append(QList<std::function<void()>>());
+}
+
+void Connection::requireLiveTransaction() const
+{
+    // SQLite ends the whole transaction by itself after some failures (a full disk, an I/O
+    // error). A savepoint or release then would start or end a transaction of its own, so
+    // the windows still inside hear of it instead, and roll back.
+    if (depth_ > 0 && db_ && sqlite3_get_autocommit(db_))
+        throw DbError(QStringLiteral("Транзакция базы данных прервана после ошибки записи; изменения не сохранены "
+                                     "и остаются для повторного сохранения"));
+}
+
+void Connection::onRollback(std::function<void()> undo)
+{
+    if (depth_ > 0)
+        undo_[depth_ - 1].append(std::move(undo));
+}
+
+void Connection::undoLevel(int level)
+{
+    if (level >= undo_.size())
+        return;
+    const QList<std::function<void()>> steps = undo_.takeAt(level);
+    // Latest first, so a row stored twice ends as it was before the first store.
+    for (auto it = steps.crbegin(); it != steps.crend(); ++it)
+        (*it)();
 }
 
 void Connection::commit()
 {
     if (depth_ == 0)
         throw DbError(QStringLiteral("Нет открытой транзакции для подтверждения"));
+    requireLiveTransaction();
     if (depth_ == 1)
         exec(QStringLiteral("COMMIT"));
     else
         exec(QStringLiteral("RELEASE tx%1").arg(depth_ - 1));
     --depth_;
+    QList<std::function<void()>> steps = undo_.takeLast();
+    // A released savepoint's rows are stored only as far as its enclosing transaction.
+    if (depth_ > 0)
+        undo_.last().append(steps);
 }
 
 void Connection::rollback()
@@ -156,10 +193,17 @@ void Connection::rollback()
     if (depth_ == 0)
         throw DbError(QStringLiteral("Нет открытой транзакции для отката"));
     --depth_;
+    // SQLite may have dropped the whole transaction on its own: then every level is undone.
+    const bool lost = sqlite3_get_autocommit(db_);
+    for (int level = int(undo_.size()) - 1; level >= (lost ? 0 : depth_); --level)
+        undoLevel(level);
+    if (lost) {
+        while (undo_.size() < depth_)
+            undo_.append(QList<std::function<void()>>());
+        return;
+    }
     if (depth_ == 0) {
-        // SQLite may already have rolled back on its own (e.g. after an I/O error).
-        if (!sqlite3_get_autocommit(db_))
-            exec(QStringLiteral("ROLLBACK"));
+        exec(QStringLiteral("ROLLBACK"));
     } else {
         exec(QStringLiteral("ROLLBACK TO tx%1").arg(depth_));
         exec(QStringLiteral("RELEASE tx%1").arg(depth_));
@@ -188,6 +232,9 @@ void Connection::raise(int rc, const QString& context) const
         break;
     case SQLITE_FULL:
         text = QStringLiteral("Нет места на диске для базы данных: %1 (%2)").arg(path_, sqliteText);
+        break;
+    case SQLITE_IOERR:
+        text = QStringLiteral("Ошибка чтения или записи файла базы данных: %1 (%2)").arg(path_, sqliteText);
         break;
     default:
         // An unforeseen failure names the statement, for whoever looks into it.

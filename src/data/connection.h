@@ -34,6 +34,12 @@ public:
     void rollback();
     int transactionDepth() const { return depth_; }
     bool inTransaction() const { return depth_ > 0; }
+    // Registers what puts memory back when the enclosing transaction does not reach the file:
+    // a dataset that stored rows inside another window's transaction must get its change log
+    // back if that transaction is rolled back, or its COMMIT fails and SQLite drops it. Run once
+    // on such a rollback; forgotten when the outermost COMMIT succeeds. Outside a transaction
+    // nothing is registered (what was stored is already in the file).
+    void onRollback(std::function<void()> undo);
 
     // How long a statement waits for another process's lock before giving up.
     void setBusyTimeout(int ms);
@@ -80,8 +86,12 @@ public:
 
 private:
     void checkSchema();
+    void undoLevel(int level);
+    void requireLiveTransaction() const;
 
     sqlite3* db_ = nullptr;
+    // Per open transaction level, the undo steps of what was stored in it.
+    QList<QList<std::function<void()>>> undo_;
     QString path_;
     int depth_ = 0;
     int busyTimeoutMs_ = 5000;

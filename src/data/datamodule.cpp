@@ -143,10 +143,8 @@ void TdmDoctor::fdqMainNewRecord(Dataset& ds)
 
     // The patient and the first diary record are stored together or not at all.
     myFDConnection1.startTransaction();
-    bool patientApplied = false;
     try {
         ds.applyUpdates();
-        patientApplied = true;
         fdqData->append();
         ds.last();
         if (onDocumentCounterReset)
@@ -159,14 +157,14 @@ void TdmDoctor::fdqMainNewRecord(Dataset& ds)
     } catch (...) {
         try {
             myFDConnection1.rollback();
-            if (patientApplied) {
-                // Memory must not show rows the database no longer holds.
-                fdqData->cancelUpdates();
-                ds.cancelUpdates();
-            } else {
-                // Nothing reached the file: only the new row goes, other typed changes stay pending.
-                ds.revertRecord();
-            }
+        } catch (...) {
+        }
+        // The change logs are back as before the add: only the new patient and its first record
+        // go (nothing was typed into them yet); what was typed elsewhere stays pending.
+        try {
+            if (fdqData->isOpen())
+                fdqData->revertInserts();
+            ds.revertInserts();
         } catch (...) {
         }
         throw;

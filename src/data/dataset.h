@@ -76,6 +76,7 @@ public:
     void cancel();
     bool deleteRecord();  // false when the before-delete handler said no
     void revertRecord();  // drop the current row's own pending change
+    void revertInserts();  // drop every new row not stored yet
 
     void applyUpdates();
     void commitUpdates();
@@ -140,6 +141,10 @@ signals:
     void aboutToRemoveRow(int row);
     void rowRemoved(int row);
     void stateChanged();
+    // A row being edited or inserted went into the change log (it is not stored yet).
+    void posted();
+    // The current row is about to change to another one.
+    void aboutToScroll();
 
 private:
     struct Row;
@@ -179,6 +184,10 @@ private:
     void cascadeDeletes(const Row& row);
     void forgetDetailChangesOf(const Row& row);
     void afterApplied(const QList<QPair<RowPtr, qint64>>& inserted, const QList<RowPtr>& done);
+    struct StoreSnapshot;
+    StoreSnapshot snapshotBeforeStore(const QList<RowPtr>& pending) const;
+    void restoreAfterRollback(const StoreSnapshot& snapshot);
+    void reattachRow(const RowPtr& row, bool wasInserted, qint64 storedId, bool hadStoredId);
     void notifyDetails();
     void followMaster();
     void markStale();

@@ -29,8 +29,12 @@ FieldBinding::FieldBinding(Dataset& dataset, const QString& field, QWidget* edit
     } else if (auto* e = qobject_cast<QCheckBox*>(editor)) {
         connect(e, &QCheckBox::toggled, this, [this](bool on) { store(on); });
     }
-    connect(&dataset_, &Dataset::currentRowChanged, this, &FieldBinding::load);
-    connect(&dataset_, &Dataset::dataReset, this, &FieldBinding::load);
+    const auto otherRow = [this] {
+        otherRow_ = true;
+        load();
+    };
+    connect(&dataset_, &Dataset::currentRowChanged, this, otherRow);
+    connect(&dataset_, &Dataset::dataReset, this, otherRow);
     connect(&dataset_, &Dataset::stateChanged, this, &FieldBinding::load);
     connect(&dataset_, &Dataset::rowChanged, this, [this](int row) {
         if (row == dataset_.currentRow())
@@ -120,15 +124,9 @@ void FieldBinding::load()
             e->setCursorPosition(0);  // a long surname shows its beginning
         }
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor_)) {
-        if (!widgets::updateChangedPart(*e->document(), withoutCarriageReturns(text)))
-            e->setPlainText(text);
-        // A change from outside (another record, another memo) ends what this memo may undo,
-        // or an undo would write one record's old text into another.
-        e->document()->clearUndoRedoStacks();
+        loadMemo(*e->document(), text);
     } else if (auto* e = qobject_cast<QTextEdit*>(editor_)) {
-        if (!widgets::updateChangedPart(*e->document(), withoutCarriageReturns(text)))
-            e->setPlainText(text);
-        e->document()->clearUndoRedoStacks();
+        loadMemo(*e->document(), text);
     } else if (auto* e = qobject_cast<QComboBox*>(editor_)) {
         if (e->isEditable())
             e->setEditText(text);
@@ -138,6 +136,19 @@ void FieldBinding::load()
         e->setChecked(value.toBool());
     }
     loading_ = false;
+    otherRow_ = false;
+}
+
+void FieldBinding::loadMemo(QTextDocument& document, const QString& text)
+{
+    const QString shown = withoutCarriageReturns(text);
+    const bool fromOutside = widgets::memoText(document) != shown;
+    if (fromOutside && !widgets::updateChangedPart(document, shown))
+        document.setPlainText(text);
+    // A change from outside (another record, another memo) ends what this memo may undo, or an
+    // undo would write one record's old text into another; the row merely stored keeps it.
+    if (fromOutside || otherRow_)
+        document.clearUndoRedoStacks();
 }
 
 void FieldBinding::store(const QVariant& value)

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+class QTextDocument;
+
 namespace data {
 
 class Dataset;
@@ -33,11 +35,13 @@ private:
     static QString withoutCarriageReturns(QString text);
     QString toText(const QVariant& value) const;
     void setEditable(bool on);
+    void loadMemo(QTextDocument& document, const QString& text);
 
     Dataset& dataset_;
     QString field_;
     QPointer<QWidget> editor_;
     bool loading_ = false;
+    bool otherRow_ = false;  // the row shown is another one since the last load
 };
 
 }  // namespace data

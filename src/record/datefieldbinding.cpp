@@ -12,6 +12,12 @@ DateFieldBinding::DateFieldBinding(data::Dataset& dataset, const QString& field,
 {
     editor_->setInputMask(QString::fromLatin1(core::kDateInputMask));
     connect(editor_, &QLineEdit::editingFinished, this, &DateFieldBinding::commit);
+    // A tool button or menu command that moves the list takes no focus, so the edit never hears
+    // that it was left: the date typed goes into its own row (or is refused) before the move.
+    connect(&dataset_, &data::Dataset::aboutToScroll, this, [this] {
+        if (editor_ && editor_->isModified())
+            commit();
+    });
     connect(&dataset_, &data::Dataset::currentRowChanged, this, &DateFieldBinding::load);
     connect(&dataset_, &data::Dataset::dataReset, this, &DateFieldBinding::load);
     // A change elsewhere in the row must not wipe a date the physician is still typing.

@@ -7,6 +7,7 @@
 #include "data/datamodule.h"
 #include "data/datasetmodel.h"
 #include "data/fieldbinding.h"
+#include "data/storing.h"
 #include "platform/desktop.h"
 #include "record/datefieldbinding.h"
 #include "record/paramnames.h"
@@ -61,14 +62,6 @@ constexpr int kKindColumn = 1;
 bool isEditing(const Dataset& ds)
 {
     return ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert;
-}
-
-void storePending(Dataset& ds)
-{
-    if (!ds.isOpen())
-        return;
-    ds.applyUpdates();
-    ds.commitUpdates();
 }
 
 // The date column: typed through the mask, refused with a message unless it is a real date.
@@ -663,9 +656,10 @@ void TfmPntData1::FormShow()
                               : QStringLiteral("Данные"));
     qApp->installEventFilter(this);
     pDBGridEh1->horizontalHeader()->setSortIndicator(kDateColumn, Qt::DescendingOrder);
+    // No transaction is held while the diary is open: a record posted (by leaving it, or by a
+    // command) is stored at once, so a crash during a long visit loses at most the cell being typed.
+    postedStore_ = connect(dm.fdqData, &Dataset::posted, this, [this] { storeWork(); });
     try {
-        dm.myFDConnection1.startTransaction();
-        transactionOpen_ = true;
         rereadNewestFirst();
         labelValueRows();
         // No edit() here: the bound editors start editing when typed into, and an edit posted
@@ -676,38 +670,50 @@ void TfmPntData1::FormShow()
     pDBGridEh1->setFocus();
 }
 
+bool TfmPntData1::storeDiary()
+{
+    if (storing_)
+        return true;  // a post inside the store itself
+    storing_ = true;
+    TdmDoctor& dm = *ctx_.dm;
+    bool stored = true;
+    try {
+        // Records copied into the buffer belong to the diary's work as well.
+        data::storeTogether(dm.myFDConnection1, {dm.fdqData, dm.fdqMain, dm.fdqBuffer});
+    } catch (const std::exception& e) {
+        ctx_.messages->error(errorText(e));
+        stored = false;
+    }
+    storing_ = false;
+    return stored;
+}
+
+void TfmPntData1::storeWork()
+{
+    if (showing_)
+        storeDiary();
+}
+
 bool TfmPntData1::FormClose()
 {
     widgets::commitOpenEditors(this);
     TdmDoctor& dm = *ctx_.dm;
-    if (transactionOpen_) {
+    if (!storeDiary()) {
+        // Staying open keeps the typed work for another try; closing anyway is the physician's
+        // choice.
+        if (!ctx_.messages->confirm(QStringLiteral("Изменения дневника не сохранены. Закрыть дневник без сохранения?")))
+            return false;
         try {
-            if (isEditing(*dm.fdqData))
-                dm.fdqData->post();
-            storePending(*dm.fdqData);
-            storePending(*dm.fdqMain);
-            // Records copied into the buffer belong to this showing as well.
-            storePending(*dm.fdqBuffer);
-            dm.myFDConnection1.commit();
-        } catch (const std::exception& e) {
-            ctx_.messages->error(errorText(e));
-            // Staying open keeps the typed work and its transaction; closing anyway is the
-            // physician's choice.
-            if (!ctx_.messages->confirm(QStringLiteral("Изменения дневника не сохранены. Закрыть дневник без сохранения?")))
-                return false;
-            try {
-                dm.myFDConnection1.rollback();
-                for (Dataset* ds : {dm.fdqData, dm.fdqMain, dm.fdqBuffer}) {
-                    if (ds->isOpen())
-                        ds->cancelUpdates();
-                }
-            } catch (...) {
+            for (Dataset* ds : {dm.fdqData, dm.fdqMain, dm.fdqBuffer}) {
+                if (ds->isOpen())
+                    ds->cancelUpdates();
             }
+        } catch (...) {
         }
-        transactionOpen_ = false;
     }
+    disconnect(postedStore_);
     qApp->removeEventFilter(this);
-    // Re-read in any case: after a rollback memory must show what the file holds.
+    // Re-read in any case: after giving the work up memory must show what the file holds.
     run([this] { rereadNewestFirst(); });
     if (ctx_.showAllDiaryRecords)
         ctx_.showAllDiaryRecords();
@@ -759,6 +765,8 @@ void TfmPntData1::run(const std::function<void()>& command)
     } catch (const std::exception& e) {
         ctx_.messages->error(errorText(e));
     }
+    // What the command changed is in the file when it returns.
+    storeWork();
 }
 
 void TfmPntData1::requirePatient() const
@@ -926,7 +934,6 @@ void TfmPntData1::sortBy(const QString& field, int column)
                                                          wasAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
         reread(QStringLiteral("select * from fdata order by ") + field
                + (wasAscending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
-        storePending(*ctx_.dm->fdqData);
     });
 }
 
@@ -953,8 +960,6 @@ void TfmPntData1::tbtnSendToConcl2Click()
             dbmDiary2->copy();
         TdmDoctor& dm = *ctx_.dm;
         dm.fdqMain->setFieldValue(QStringLiteral("conclusion"), recordText());
-        storePending(*dm.fdqData);
-        storePending(*dm.fdqMain);
     });
 }
 

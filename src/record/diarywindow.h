@@ -92,6 +92,10 @@ private:
 
     void FormShow();
     bool FormClose();  // false: storing failed and the physician keeps the window open
+    // Stores the posted records, the patient's stamp and the buffer in one short transaction;
+    // false, with the message shown, when that failed (the work stays pending).
+    bool storeDiary();
+    void storeWork();  // while the diary is shown
     bool handleHotKey(int key, Qt::KeyboardModifiers modifiers);
 
     // Runs a command; a failure of the data layer reaches the user as a message.
@@ -119,5 +123,6 @@ private:
     diary::ParameterRowsModel* lastValues_ = nullptr;
     QMenu* pmDiary = nullptr;
     bool showing_ = false;
-    bool transactionOpen_ = false;
+    bool storing_ = false;
+    QMetaObject::Connection postedStore_;
 };

@@ -502,7 +502,8 @@ void TfmDataEdit::focusPage()
 
 void TfmDataEdit::done(int result)
 {
-    FormClose();
+    if (!FormClose())
+        return;  // stays open with what was typed, for another try
     QDialog::done(result);
 }
 
@@ -524,10 +525,10 @@ void TfmDataEdit::commitTypedDates()
         binding->commit();
 }
 
-void TfmDataEdit::FormClose()
+bool TfmDataEdit::FormClose()
 {
     if (!transaction_.active())
-        return;
+        return true;
     commitTypedDates();
     if (hasCurrentRow(fdqMain_)) {
         const QString codes = fdqMain_.asString(QStringLiteral("ICD10S"));
@@ -537,7 +538,15 @@ void TfmDataEdit::FormClose()
                 setField(QStringLiteral("ICD10S"), tidy);
         }
     }
-    transaction_.commit();
+    if (transaction_.commit())
+        return true;
+    // The edits are back in the change log: staying open keeps them for another try.
+    if (!context_.messages->confirm(QStringLiteral("Изменения пациента не сохранены. Закрыть карточку без сохранения?"))) {
+        transaction_.begin(!isModal());
+        return false;
+    }
+    transaction_.discard();
+    return true;
 }
 
 bool TfmDataEdit::setField(const QString& field, const QVariant& value)

@@ -44,7 +44,7 @@ protected:
 
 private slots:
     void FormShow();
-    void FormClose();
+    bool FormClose();
     void sbtnCurrDateClick();
     void sbtnBMIClick();
     void btnAgeCalcClick();

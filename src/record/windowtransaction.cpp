@@ -85,3 +85,13 @@ void WindowTransaction::leave()
         failed(errorText(e));
     }
 }
+
+void WindowTransaction::discard()
+{
+    try {
+        if (dataset_.isOpen())
+            dataset_.cancelUpdates();
+    } catch (const std::exception& e) {
+        failed(errorText(e));
+    }
+}

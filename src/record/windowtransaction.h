@@ -27,6 +27,9 @@ public:
     bool commit();
     // Ends the transaction storing nothing: the edits stay pending in the dataset.
     void leave();
+    // After a failed commit() the physician chose to give the edits up: the dataset drops its
+    // pending changes and shows again what the file holds.
+    void discard();
 
 private:
     data::Connection& connection() const;

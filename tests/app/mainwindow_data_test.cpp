@@ -1,4 +1,5 @@
 // The main window over a real copy of the shipped database.
+#include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -257,4 +259,33 @@ TEST(MainWindowPatients, AddingOpensTheCardOnTheNewPatientAndDeletingAsksFirst)
     EXPECT_EQ(sql.scalar("select count(*) from fmain"), "3");
     EXPECT_EQ(sql.scalar("select count(*) from fdata where number = " + added), "0");
     EXPECT_EQ(f.messages.texts(), (QStringList{"Удалить?", "Удалить?"}));
+}
+
+// Start-up reads each list once, and the diary opened and closed leaves the footer right.
+TEST(MainWindowList, StartReadsEachListOnceAndTheFooterSurvivesTheDiary)
+{
+    Fixture f;
+    f.addPractice();
+    QMap<QString, int> loads;
+    for (data::Dataset* ds : {f.dm.fdqMain, f.dm.fdqData})
+        QObject::connect(ds, &data::Dataset::aboutToReset, [&loads, ds] { ++loads[ds->objectName()]; });
+    TfmMain window(f.context, f.dir.path());
+    LongLivedWindows longLived(f.context, window);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(loads.value("fdqMain"), 1);
+    EXPECT_EQ(loads.value("fdqData"), 1);
+    EXPECT_EQ(window.lblRecordCount->text(), "Записи: 4");
+
+    for (int showing = 0; showing < 2; ++showing) {
+        QTimer::singleShot(0, [] {
+            if (QWidget* diary = QApplication::activeModalWidget())
+                diary->close();
+        });
+        window.windows.diary();
+        QApplication::processEvents();
+        EXPECT_EQ(window.lblRecordCount->text(), "Записи: 4") << "after showing " << showing;
+        EXPECT_EQ(window.DBGridEhData->model()->rowCount(), 4);
+    }
+    EXPECT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join("|").toStdString();
 }

@@ -489,7 +489,7 @@ TEST_F(DiaryTest, FailedStoreOnCloseKeepsTheWorkUntilThePhysicianGivesItUp)
     const qint64 key = addRecordOf(patient, QStringLiteral("2024-01-01"), QStringLiteral("advice"), QStringLiteral("было"));
     exec(QStringLiteral("create trigger no_edit before update of text1 on fdata begin select raise(abort, 'запись защищена'); end"));
     openDiary(patient);
-    click("tbtnAddRec21");  // stored at once, inside the window's transaction
+    click("tbtnAddRec21");  // stored at once: a new record outlives a later refusal
     ASSERT_TRUE(dm->fdqData->locate(QStringLiteral("number1"), key));
     window->dbmDiary2->setPlainText(QStringLiteral("стало"));
 
@@ -500,16 +500,16 @@ TEST_F(DiaryTest, FailedStoreOnCloseKeepsTheWorkUntilThePhysicianGivesItUp)
     EXPECT_TRUE(messages.shown[messages.shown.size() - 2].text.contains(QStringLiteral("запись защищена")));
     EXPECT_EQ(messages.shown.last().text, QStringLiteral("Изменения дневника не сохранены. Закрыть дневник без сохранения?"));
     EXPECT_EQ(window->dbmDiary2->toPlainText(), QStringLiteral("стало"));
-    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 1);
+    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);  // the diary holds none
 
     messages.defaultAnswer = true;
     closeDiary();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from fdata")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from fdata")).toInt(), 2);
     EXPECT_EQ(scalar(QStringLiteral("select text1 from fdata where number1=%1").arg(key)).toString(),
               QStringLiteral("было"));
-    EXPECT_EQ(dm->fdqData->viewRowCount(), 1);
+    EXPECT_EQ(dm->fdqData->viewRowCount(), 2);
 }
 
 namespace {
@@ -554,8 +554,8 @@ TEST_F(DiaryTest, HotKeysOpenTheWindowsOfTheDiary)
 
     EXPECT_EQ(window->dbmDiary2->toPlainText(), QStringLiteral("текст"));
     EXPECT_EQ(messageTexts(), QString());
-    // The windows opened from the diary nest inside its transaction and end their own.
-    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 1);
+    // The windows opened from the diary end their own transactions; the diary holds none.
+    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);
     closeDiary();
     EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);
 }

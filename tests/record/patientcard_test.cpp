@@ -320,7 +320,7 @@ TEST_F(PatientCardTest, CurrentDateButtonStampsTheUpdateDate)
     EXPECT_EQ(stored(patient, QStringLiteral("data_last")).toString(), today());
 }
 
-TEST_F(PatientCardTest, FailedStoreRollsBackShowsTheMessageAndKeepsTheTypedText)
+TEST_F(PatientCardTest, FailedStoreKeepsTheCardOpenWithTheTypedTextUntilGivenUp)
 {
     const qint64 patient = addPatient(QStringLiteral("Новиков"));
     exec(QStringLiteral("create trigger refuse before update on fmain when new.fam = 'Сбой' "
@@ -328,25 +328,38 @@ TEST_F(PatientCardTest, FailedStoreRollsBackShowsTheMessageAndKeepsTheTypedText)
     auto card = openCard(patient);
     typeInto(child<QLineEdit>(*card, "dbedContact1"), QStringLiteral("555-01-02"));
     typeInto(child<QLineEdit>(*card, "dbedFAM1"), QStringLiteral("Сбой"));
+    messages.defaultAnswer = false;  // "close without saving?" No
     close(*card);
 
-    ASSERT_EQ(messages.shown.size(), 1);
+    ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[0].kind, widgets::ScriptedMessageService::Kind::Error);
     EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("запись пациента отклонена")));
+    EXPECT_EQ(messages.shown[1].text, QStringLiteral("Изменения пациента не сохранены. Закрыть карточку без сохранения?"));
+    EXPECT_TRUE(card->isVisible());
     EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);
     EXPECT_TRUE(stored(patient, QStringLiteral("phone")).isNull());
     EXPECT_EQ(stored(patient, QStringLiteral("fam")).toString(), QStringLiteral("Новиков"));
+    EXPECT_EQ(child<QLineEdit>(*card, "dbedContact1")->text(), QStringLiteral("555-01-02"));
 
     // Nothing typed was lost: once the cause is gone the next closing stores it.
     exec(QStringLiteral("drop trigger refuse"));
-    card->show();
-    QApplication::processEvents();
-    EXPECT_EQ(child<QLineEdit>(*card, "dbedContact1")->text(), QStringLiteral("555-01-02"));
     typeInto(child<QLineEdit>(*card, "dbedFAM1"), QStringLiteral("Новикова"));
     close(*card);
+    EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(stored(patient, QStringLiteral("phone")).toString(), QStringLiteral("555-01-02"));
     EXPECT_EQ(stored(patient, QStringLiteral("fam")).toString(), QStringLiteral("Новикова"));
-    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown.size(), 2);
+
+    // Given up, the card closes and shows what the file holds.
+    exec(QStringLiteral("create trigger refuse2 before update on fmain begin select raise(abort, 'отклонено'); end"));
+    card->show();
+    QApplication::processEvents();
+    typeInto(child<QLineEdit>(*card, "dbedFAM1"), QStringLiteral("Иной"));
+    messages.defaultAnswer = true;
+    close(*card);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_EQ(dm->fdqMain->asString(QStringLiteral("fam")), QStringLiteral("Новикова"));
+    EXPECT_FALSE(dm->fdqMain->hasPendingChanges());
 }
 
 }  // namespace
