@@ -178,11 +178,21 @@ bool updateSettingsFile(const QString& path, void (*writer)(IniFile&, const AppS
                         QString* error)
 {
     IniFile ini;
+    QString reason;
     // A file that vanished is written anew rather than losing the physician's changes.
-    if (QFileInfo::exists(path) && !ini.load(path, error))
+    if (QFileInfo::exists(path) && !ini.load(path, &reason)) {
+        if (error)
+            *error = QStringLiteral("Настройки не сохранены: не удалось прочитать файл %1 (%2).").arg(path, reason);
         return false;
+    }
     writer(ini, s);
-    return ini.save(path, error);
+    if (!ini.save(path, &reason)) {
+        if (error)
+            *error = QStringLiteral("Настройки не сохранены в файл %1: %2. Прежний файл настроек не изменён.")
+                         .arg(path, reason);
+        return false;
+    }
+    return true;
 }
 
 bool isBackupDue(const AppSettings& s)

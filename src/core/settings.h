@@ -64,7 +64,8 @@ void writeBackupKeys(IniFile& ini, const AppSettings& s);
 void writeGraphKeys(IniFile& ini, const AppSettings& s);
 
 // Loads the file at `path`, lets `writer` set its keys, writes it back atomically. On failure
-// returns false with the platform's message; the record is untouched either way.
+// returns false with a message for the physician naming the file and the reason; the old file
+// stays byte for byte, and the record is untouched either way.
 bool updateSettingsFile(const QString& path, void (*writer)(IniFile&, const AppSettings&), const AppSettings& s,
                         QString* error);
 

@@ -1,8 +1,15 @@
 #include "core/inifile.h"
 #include "core/settings.h"
 
+#include "support/smalldisk.h"
+#include "support/tempappdir.h"  // readAll
+
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +168,86 @@ TEST(SettingsWriters, UpdateFileWritesAtomicallyAndReportsRefusal)
 
     EXPECT_FALSE(updateSettingsFile(dir.filePath("gone/Nimbrel.ini"), &writeBackupKeys, s, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+// A settings file larger than a page of the small disk, so a write can stop half way.
+QByteArray longSettingsFile()
+{
+    QByteArray bytes = "[System]\r\nDataBase=main.sqlite\r\n[Graph]\r\nGraphFontName=Old\r\nGraphFontSize=10\r\n";
+    for (int i = 0; i < 80; ++i)
+        bytes += "; the physician's notes, kept as they are, line " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+TEST(SettingsWriters, FullDiskKeepsTheOldFileByteForByteAndSaysWhy)
+{
+    const QByteArray old = longSettingsFile();
+    AppSettings s = startedOn({2026, 12, 12});
+    s.grFontName = QStringLiteral("New");
+    s.grFontSize = 14;
+    const auto storedAfterRetry = [&](const QString& path, const std::function<void()>& freeSpace) {
+        freeSpace();
+        QString error;
+        EXPECT_TRUE(updateSettingsFile(path, &writeGraphKeys, s, &error)) << error.toStdString();
+        IniFile back;
+        back.load(path);
+        EXPECT_EQ(back.value("Graph", "GraphFontName"), "New");
+        EXPECT_EQ(back.intValue("Graph", "GraphFontSize", 0), 14);
+    };
+
+    if (!testsupport::SmallDisk().mounted()) {
+        // No tmpfs without root: the file may not grow, which fails the write the same way.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Nimbrel.ini"));
+        writeFile(path, old);
+        QString error;
+        {
+            testsupport::FileSizeLimit limit(1024);
+            EXPECT_FALSE(updateSettingsFile(path, &writeGraphKeys, s, &error));
+        }
+        EXPECT_TRUE(error.startsWith("Настройки не сохранены в файл " + path + ": файл слишком велик")) << error.toStdString();
+        EXPECT_EQ(testsupport::readAll(path), old);
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{"Nimbrel.ini"});
+        storedAfterRetry(path, [] {});
+        return;
+    }
+
+    const struct {
+        const char* what;
+        const char* options;
+        void (*takeSpace)(testsupport::SmallDisk&);
+    } cases[] = {
+        {"no byte left", "size=64k", [](testsupport::SmallDisk& d) { d.fill(); }},
+        {"one page left, the file larger", "size=64k", [](testsupport::SmallDisk& d) { d.fill(4096); }},
+        {"no file entry left", "size=64k,nr_inodes=4", [](testsupport::SmallDisk& d) { d.fillEntries(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SmallDisk disk(QString::fromLatin1(c.options));
+        ASSERT_TRUE(disk.mounted());
+        const QString path = disk.file(QStringLiteral("Nimbrel.ini"));
+        writeFile(path, old);
+        c.takeSpace(disk);
+        QString error;
+        EXPECT_FALSE(updateSettingsFile(path, &writeGraphKeys, s, &error));
+        EXPECT_TRUE(error.startsWith("Настройки не сохранены в файл " + path + ": на диске нет места"))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith("Прежний файл настроек не изменён.")) << error.toStdString();
+        EXPECT_EQ(testsupport::readAll(path), old);
+        EXPECT_EQ(disk.names(), QStringList{"Nimbrel.ini"});  // no temporary file left behind
+        storedAfterRetry(path, [&] { disk.release(); });
+    }
 }
 
 TEST(SettingsRules, BackupIsDueAfterTheIntervalInEitherDirection)
