@@ -83,8 +83,8 @@ TEST(SettingsRecord, FallbackValuesWhenTheFileVanished)
     AppSettings s = startedOn({2026, 12, 12});
     fillFallbackSettings(s);
     EXPECT_EQ(s.DataBase, "main.sqlite");
-    EXPECT_EQ(s.TitlePage, "title1.docx");
-    EXPECT_EQ(s.FileGraphTitle, "logo.jpg");
+    EXPECT_EQ(s.TitlePage, "/opt/quorvale/title1.docx");
+    EXPECT_EQ(s.FileGraphTitle, "/opt/quorvale/logo.jpg");
     EXPECT_EQ(s.Senders, "самообращение, пациенты, интернет, врачи, СМИ");
     EXPECT_EQ(s.Outpatients, "1,2,3");
     EXPECT_EQ(s.FileInServer, "main.zip");
@@ -268,6 +268,80 @@ TEST(SettingsRules, BackupIsDueAfterTheIntervalInEitherDirection)
         s.SaveDate = c.saved;
         s.SaveInterval = c.interval;
         EXPECT_EQ(isBackupDue(s), c.due) << c.saved.toString(Qt::ISODate).toStdString() << " " << c.interval;
+    }
+}
+
+TEST(SettingsRecord, PathsFollowTheProgramFolderUnlessAbsolute)
+{
+    const struct {
+        const char* key;
+        const char* written;
+        const char* resolved;
+        QString AppSettings::*field;
+    } cases[] = {
+        {"DBCatalog", "", "/opt/quorvale/", &AppSettings::DBCatalog},
+        {"DocCatalog", "docs/", "/opt/quorvale/docs/", &AppSettings::DocCatalog},
+        {"DocCatalog", "./a/../docs", "/opt/quorvale/docs/", &AppSettings::DocCatalog},
+        {"ReportCatalog", "/srv/reports/", "/srv/reports/", &AppSettings::ReportCatalog},
+        {"ArcCatalog", "/mnt/usb/backup", "/mnt/usb/backup", &AppSettings::ArcCatalog},  // as typed
+        {"TitlePage", "title1.docx", "/opt/quorvale/title1.docx", &AppSettings::TitlePage},
+        {"FileGraphTitle", "", "", &AppSettings::FileGraphTitle},  // no picture
+    };
+    for (const auto& c : cases) {
+        const QString section = c.key == QByteArray("ArcCatalog") ? "Save"
+                                : c.key == QByteArray("DBCatalog") || c.key == QByteArray("DocCatalog") ? "System"
+                                                                                                          : "Report";
+        const AppSettings s = readFrom("[" + section.toUtf8() + "]\n" + c.key + "=" + c.written + "\n");
+        EXPECT_EQ(s.*c.field, c.resolved) << c.key << " " << c.written;
+
+        // Written back unchanged, the key keeps its spelling; changed, it takes the new path.
+        IniFile ini;
+        writeConfigKeys(ini, s);
+        EXPECT_EQ(ini.value(section, c.key), c.written) << c.key;
+        AppSettings changed = s;
+        changed.*c.field = "/elsewhere/";
+        writeConfigKeys(ini, changed);
+        EXPECT_EQ(ini.value(section, c.key), "/elsewhere/") << c.key;
+    }
+}
+
+TEST(SettingsRecord, ShippedFileHasNoFolderOfTheBuildMachine)
+{
+    IniFile shipped;
+    ASSERT_TRUE(shipped.load(QStringLiteral(QUORVALE_SOURCE_DIR "/resources/Nimbrel.ini.in")));
+    AppSettings s = startedOn({2026, 12, 12});
+    s.Dir = "/media/usb/quorvale/";  // a copy of the program folder
+    readSettings(shipped, s);
+    for (const QString* path : {&s.DBCatalog, &s.DocCatalog, &s.ReportCatalog, &s.ArcCatalog, &s.TitlePage, &s.FileGraphTitle})
+        EXPECT_TRUE(path->startsWith(s.Dir)) << path->toStdString();
+    EXPECT_FALSE(shipped.toBytes().contains("@APP_DIR@"));
+}
+
+TEST(SettingsRules, DatabaseFallbackIsAnnouncedNamingTheMissingFolder)
+{
+    AppSettings s = startedOn({2026, 12, 12});
+    s.DataBase = "main.sqlite";
+    const auto onlyProgramFolder = [](const QString& p) { return p.startsWith("/opt/quorvale"); };
+    const struct {
+        const char* folder;
+        bool (*file)(const QString&);
+        bool (*folderThere)(const QString&);
+        const char* first;  // the first line of the warning; empty for none
+    } cases[] = {
+        {"/mnt/share/", +onlyProgramFolder, [](const QString&) { return false; },
+         "Папка базы данных не найдена: /mnt/share/ (может быть, не подключён диск)."},
+        {"/mnt/share", +onlyProgramFolder, [](const QString&) { return true; },
+         "В папке базы данных /mnt/share нет файла main.sqlite."},
+        {"/mnt/share/", [](const QString&) { return true; }, [](const QString&) { return true; }, ""},
+        {"", +onlyProgramFolder, [](const QString&) { return false; }, ""},
+        {"/opt/quorvale/", +onlyProgramFolder, [](const QString&) { return true; }, ""},
+    };
+    for (const auto& c : cases) {
+        s.DBCatalog = c.folder;
+        const QString text = databaseFallbackWarning(s, c.file, c.folderThere);
+        EXPECT_EQ(text.section(u'\n', 0, 0), c.first) << c.folder;
+        if (*c.first)
+            EXPECT_TRUE(text.contains("Будет открыта база данных из папки программы: /opt/quorvale/main.sqlite"));
     }
 }
 
