@@ -97,6 +97,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    app::warnOfDatabaseFallback(programDir, *messages);
+
     // The name only: a display name would be appended to every window caption on Linux.
     QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
 

@@ -50,6 +50,21 @@ StartCheck checkConfigurationAndPassword(const QString& programDir, widgets::Mes
                : StartCheck::WrongPassword;
 }
 
+void warnOfDatabaseFallback(const QString& programDir, widgets::MessageService& messages)
+{
+    const auto ini = loadIni(QDir(programDir).filePath(QString::fromLatin1(core::kIniFileName)));
+    if (!ini)
+        return;  // the main window reports the missing file itself
+    core::AppSettings s;
+    s.Dir = QDir(programDir).absolutePath() + QDir::separator();
+    core::readSettings(*ini, s);
+    const QString warning = core::databaseFallbackWarning(
+        s, [](const QString& path) { return QFileInfo(path).isFile(); },
+        [](const QString& path) { return QFileInfo(path).isDir(); });
+    if (!warning.isEmpty())
+        messages.warning(warning);
+}
+
 bool askPasswordInWindow(const QString& expected)
 {
     TfmPassword window(expected);

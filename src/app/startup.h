@@ -19,6 +19,11 @@ enum class StartCheck { Run, AlreadyRunning, NoConfiguration, WrongPassword };
 StartCheck checkConfigurationAndPassword(const QString& programDir, widgets::MessageService& messages,
                                          bool (*askPassword)(const QString& expected));
 
+// Before the main window opens the database: when `DBCatalog` names a folder that is missing
+// (or lacks the database file), says so once, naming it, since the program then works on the
+// database of its own folder.
+void warnOfDatabaseFallback(const QString& programDir, widgets::MessageService& messages);
+
 // Shows TfmPassword modally.
 bool askPasswordInWindow(const QString& expected);
 

@@ -18,24 +18,32 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace core::calc;
 
 namespace {
 
-// A whole-number field that never refuses what is typed: on leaving (or when read) a value
-// outside the range goes to the nearest bound, and a text that is no whole number at all
-// counts as the lower bound.
+// A whole-number field that never refuses what is typed. On leaving (or when read) a decimal
+// goes to the nearest whole number and then into the range; a text that is no number at all
+// brings back the value the field had before and is reported through `rejected`.
 class WholeSpinEdit final : public QSpinBox {
 public:
-    using QSpinBox::QSpinBox;
+    explicit WholeSpinEdit(QWidget* parent) : QSpinBox(parent)
+    {
+        // The value stays the one before the edit until the text is taken, so a rejected text
+        // can bring it back.
+        setKeyboardTracking(false);
+    }
+
+    std::function<void(const QString& typed, int kept)> rejected;
 
 protected:
     QValidator::State validate(QString& input, int&) const override
     {
-        // Any text may be typed; one that is not a whole number becomes the lower bound when
-        // the field is left (fixup), so "70,5" is never silently read as 705.
+        // Only a whole number in range is taken as it stands; anything else goes through fixup,
+        // so "70,5" is never read as 705.
         bool ok = false;
         const int value = input.trimmed().toInt(&ok);
         return ok && value >= minimum() && value <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
@@ -43,10 +51,29 @@ protected:
 
     void fixup(QString& input) const override
     {
-        bool ok = false;
-        const int value = input.trimmed().toInt(&ok);
-        input = QString::number(ok ? std::clamp(value, minimum(), maximum()) : minimum());
+        if (const std::optional<int> whole = readWhole(input, minimum(), maximum())) {
+            input = QString::number(*whole);
+            return;
+        }
+        const QString typed = input;
+        const int kept = value();
+        input = QString::number(kept);
+        // Queued: fixup runs inside focus changes and the field's own text handling, and may
+        // run twice for one text; the physician hears of it once.
+        if (!rejected || reportPending_)
+            return;
+        reportPending_ = true;
+        QMetaObject::invokeMethod(
+            const_cast<WholeSpinEdit*>(this),
+            [this, typed, kept] {
+                reportPending_ = false;
+                rejected(typed, kept);
+            },
+            Qt::QueuedConnection);
     }
+
+private:
+    mutable bool reportPending_ = false;
 };
 
 int valueOf(QSpinBox* field)
@@ -200,6 +227,10 @@ private:
     {
         auto* field = new WholeSpinEdit(page_);
         field->setObjectName(QString::fromLatin1(name));
+        // The builder is gone by then: the window itself is captured.
+        field->rejected = [&window = window_](const QString& typed, int kept) {
+            window.messages_.warning(wholeError(typed, kept));
+        };
         field->setRange(min, max);
         field->setSingleStep(step);
         field->setValue(value);

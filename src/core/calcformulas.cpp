@@ -2,6 +2,7 @@
 
 #include "core/textutil.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -115,6 +116,23 @@ std::optional<double> readDecimal(const QString& text)
 QString decimalError(const QString& fieldText)
 {
     return QStringLiteral("'%1' is not a valid floating point value").arg(core::ReplaceChar(fieldText, u'.', u','));
+}
+
+std::optional<int> readWhole(const QString& text, int min, int max)
+{
+    const std::optional<double> value = readDecimal(text);
+    if (!value)
+        return std::nullopt;
+    // Clamped before rounding, so a huge value cannot overflow the conversion.
+    return int(std::lround(std::clamp(*value, double(min), double(max))));
+}
+
+QString wholeError(const QString& fieldText, int kept)
+{
+    const QString typed = fieldText.trimmed();
+    if (typed.isEmpty())
+        return QStringLiteral("Поле пусто. Оставлено прежнее значение: %1.").arg(kept);
+    return QStringLiteral("«%1» — не число. Оставлено прежнее значение: %2.").arg(typed).arg(kept);
 }
 
 QString formatFixed(double value, int precision, int digits, const QLocale& locale)

@@ -37,6 +37,13 @@ std::optional<double> readDecimal(const QString& text);
 // text with its points turned into commas, as it was read.
 QString decimalError(const QString& fieldText);
 
+// A whole-number field: a decimal ("88,4" or "88.4") goes to the nearest whole number (halves
+// away from zero), then into [min, max]. Empty when the text is no number at all.
+std::optional<int> readWhole(const QString& text, int min, int max);
+
+// The message for a whole-number field whose text is no number; the field keeps `kept`.
+QString wholeError(const QString& fieldText, int kept);
+
 // `value` in fixed notation rounded to `digits` decimals (halves away from zero) with the
 // locale's decimal separator and no group separators; a value whose integer part needs more
 // than `precision` digits is written in exponent form with `precision` significant digits.

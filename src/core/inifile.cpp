@@ -1,7 +1,8 @@
 #include "core/inifile.h"
 
+#include "core/safefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace core {
 
@@ -86,15 +87,7 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(const QString& path, QString* error) const
 {
-    QSaveFile file(path);
-    const QByteArray bytes = toBytes();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, toBytes(), error);
 }
 
 int IniFile::findKey(const QString& section, const QString& key) const

@@ -15,7 +15,8 @@ public:
 
     // False with a message when the file cannot be read.
     bool load(const QString& path, QString* error = nullptr);
-    // Atomic: a temporary file in the same folder renamed over the old one.
+    // Atomic: a temporary file in the same folder, synced, renamed over the old one; on failure
+    // the old file is untouched and `error` gives the reason in Russian.
     bool save(const QString& path, QString* error = nullptr) const;
 
     bool contains(const QString& section, const QString& key) const;

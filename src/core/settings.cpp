@@ -24,15 +24,64 @@ QString withTrailingSeparator(const QString& folder)
     return folder + QDir::separator();
 }
 
+struct PathKey {
+    const QString& section;
+    const char* key;
+    QString AppSettings::*field;
+    bool folder;
+};
+
+const PathKey kPathKeys[] = {
+    {kSystem, "DBCatalog", &AppSettings::DBCatalog, true},
+    {kSystem, "DocCatalog", &AppSettings::DocCatalog, true},
+    {kReport, "ReportCatalog", &AppSettings::ReportCatalog, true},
+    {kSave, "ArcCatalog", &AppSettings::ArcCatalog, true},
+    {kReport, "FileGraphTitle", &AppSettings::FileGraphTitle, false},
+    {kReport, "TitlePage", &AppSettings::TitlePage, false},
+};
+
+void readPaths(const IniFile& ini, AppSettings& s)
+{
+    s.pathsAsWritten.clear();
+    for (const PathKey& p : kPathKeys) {
+        const QString name = QString::fromLatin1(p.key);
+        const QString written = ini.value(p.section, name);
+        s.pathsAsWritten.insert(name, written);
+        s.*p.field = inProgramFolder(s.Dir, written, p.folder);
+    }
+}
+
+// The value a path key is written with: as the file spelled it while it still means the same.
+void writePath(IniFile& ini, const AppSettings& s, const char* key)
+{
+    for (const PathKey& p : kPathKeys) {
+        if (qstrcmp(p.key, key) != 0)
+            continue;
+        const QString name = QString::fromLatin1(key);
+        const QString value = s.*p.field;
+        const auto written = s.pathsAsWritten.constFind(name);
+        const bool unchanged = written != s.pathsAsWritten.cend() && inProgramFolder(s.Dir, *written, p.folder) == value;
+        ini.setValue(p.section, name, unchanged ? *written : value);
+        return;
+    }
+}
+
 }  // namespace
+
+QString inProgramFolder(const QString& dir, const QString& text, bool folder)
+{
+    const QString path = text.trimmed();
+    if (dir.isEmpty() || QDir::isAbsolutePath(path) || (path.isEmpty() && !folder))
+        return text;
+    const QString resolved = QDir::cleanPath(QDir(dir).filePath(path));
+    return folder ? withTrailingSeparator(QDir::toNativeSeparators(resolved)) : QDir::toNativeSeparators(resolved);
+}
 
 void readSettings(const IniFile& ini, AppSettings& s)
 {
     s.Defence = ini.boolValue(kSystem, QStringLiteral("Defence"), false);
     s.Pass = ini.value(kSystem, QStringLiteral("Pass"));
     s.DataBase = ini.value(kSystem, QStringLiteral("DataBase"));
-    s.DBCatalog = ini.value(kSystem, QStringLiteral("DBCatalog"));
-    s.DocCatalog = ini.value(kSystem, QStringLiteral("DocCatalog"));
     s.GraphView = ini.value(kSystem, QStringLiteral("GraphView"));
     s.IsExternalGrView = ini.boolValue(kSystem, QStringLiteral("IsExternalGrView"), false);
     s.Senders = ini.value(kSystem, QStringLiteral("Senders"));
@@ -44,7 +93,6 @@ void readSettings(const IniFile& ini, AppSettings& s)
     s.grFontName = ini.value(kGraph, QStringLiteral("GraphFontName"));
     s.grFontSize = ini.intValue(kGraph, QStringLiteral("GraphFontSize"), 1);
 
-    s.FileGraphTitle = ini.value(kReport, QStringLiteral("FileGraphTitle"));
     s.isGraphTitle = ini.boolValue(kReport, QStringLiteral("isGraphTitle"), false);
     s.title1 = ini.value(kReport, QStringLiteral("Title1"));
     s.title1a = ini.value(kReport, QStringLiteral("Title1a"));
@@ -60,28 +108,29 @@ void readSettings(const IniFile& ini, AppSettings& s)
     s.foot2b = ini.value(kReport, QStringLiteral("Foot2b"));
     s.DrName = ini.value(kReport, QStringLiteral("DoctorName"));
     s.DrTitle = ini.value(kReport, QStringLiteral("DoctorTitle"));
-    s.ReportCatalog = ini.value(kReport, QStringLiteral("ReportCatalog"));
-    s.TitlePage = ini.value(kReport, QStringLiteral("TitlePage"));
     s.title10 = s.title1;
     s.title20 = s.title2;
     s.title30 = s.title3;
     s.foot10 = s.foot1;
     s.foot20 = s.foot2;
 
-    s.ArcCatalog = ini.value(kSave, QStringLiteral("ArcCatalog"));
     s.Arc1 = ini.value(kSave, QStringLiteral("Arc1"));
     s.Arc2 = ini.value(kSave, QStringLiteral("Arc2"));
     s.SaveInterval = clampInterval(ini.intValue(kSave, QStringLiteral("Interval"), 1));
     const QDate saved = fromPrintedDate(ini.value(kSave, QStringLiteral("SaveDate")));
     s.SaveDate = saved.isValid() ? saved : s.CurrDate;
     s.InternalZip = ini.boolValue(kSave, QStringLiteral("InternalZip"), false);
+    readPaths(ini, s);
 }
 
 void fillFallbackSettings(AppSettings& s)
 {
     s.DataBase = QStringLiteral("main.sqlite");
-    s.TitlePage = QStringLiteral("title1.docx");
-    s.FileGraphTitle = QStringLiteral("logo.jpg");
+    // Folders empty: all of them are the program folder.
+    IniFile paths;
+    paths.setValue(kReport, QStringLiteral("TitlePage"), QStringLiteral("title1.docx"));
+    paths.setValue(kReport, QStringLiteral("FileGraphTitle"), QStringLiteral("logo.jpg"));
+    readPaths(paths, s);
     s.title1 = QStringLiteral("Кардиологический кабинет «Кворвейл»");
     s.title1a = QStringLiteral("Частная практика врача-кардиолога");
     s.title2 = QStringLiteral("г. Тверь, ул. Советская, д. 12, каб. 5");
@@ -112,10 +161,6 @@ void fillFallbackSettings(AppSettings& s)
     // The desktop's own viewer, full screen; the Windows command has no meaning here.
     s.GraphView = QStringLiteral("xdg-open");
     s.Defence = true;
-    s.ReportCatalog = s.Dir;
-    s.ArcCatalog = s.Dir;
-    s.DBCatalog = s.Dir;
-    s.DocCatalog = s.Dir;
     s.SaveInterval = 14;
     s.SaveDate = s.CurrDate;
 }
@@ -126,8 +171,8 @@ void writeConfigKeys(IniFile& ini, const AppSettings& s)
     ini.setValue(kSystem, QStringLiteral("Pass"), s.Pass);
     ini.setBool(kSystem, QStringLiteral("Defence"), s.Defence);
     ini.setBool(kSystem, QStringLiteral("IsExternalGrView"), s.IsExternalGrView);
-    ini.setValue(kSystem, QStringLiteral("DocCatalog"), s.DocCatalog);
-    ini.setValue(kSystem, QStringLiteral("DBCatalog"), s.DBCatalog);
+    writePath(ini, s, "DocCatalog");
+    writePath(ini, s, "DBCatalog");
     ini.setValue(kSystem, QStringLiteral("DataBase"), s.DataBase);
     ini.setValue(kSystem, QStringLiteral("Senders"), s.Senders);
     ini.setValue(kSystem, QStringLiteral("City"), s.City);
@@ -136,9 +181,9 @@ void writeConfigKeys(IniFile& ini, const AppSettings& s)
     ini.setValue(kSystem, QStringLiteral("FileInServer"), s.FileInServer);
 
     ini.setBool(kReport, QStringLiteral("isGraphTitle"), s.isGraphTitle);
-    ini.setValue(kReport, QStringLiteral("FileGraphTitle"), s.FileGraphTitle);
-    ini.setValue(kReport, QStringLiteral("ReportCatalog"), s.ReportCatalog);
-    ini.setValue(kReport, QStringLiteral("TitlePage"), s.TitlePage);
+    writePath(ini, s, "FileGraphTitle");
+    writePath(ini, s, "ReportCatalog");
+    writePath(ini, s, "TitlePage");
     ini.setValue(kReport, QStringLiteral("Title1"), s.title1);
     ini.setValue(kReport, QStringLiteral("Title1a"), s.title1a);
     ini.setValue(kReport, QStringLiteral("Title2"), s.title2);
@@ -154,7 +199,7 @@ void writeConfigKeys(IniFile& ini, const AppSettings& s)
     ini.setValue(kReport, QStringLiteral("DoctorName"), s.DrName);
     ini.setValue(kReport, QStringLiteral("DoctorTitle"), s.DrTitle);
 
-    ini.setValue(kSave, QStringLiteral("ArcCatalog"), s.ArcCatalog);
+    writePath(ini, s, "ArcCatalog");
     ini.setValue(kSave, QStringLiteral("Arc1"), s.Arc1);
     ini.setValue(kSave, QStringLiteral("Arc2"), s.Arc2);
     ini.setInt(kSave, QStringLiteral("Interval"), clampInterval(s.SaveInterval));
@@ -178,11 +223,21 @@ bool updateSettingsFile(const QString& path, void (*writer)(IniFile&, const AppS
                         QString* error)
 {
     IniFile ini;
+    QString reason;
     // A file that vanished is written anew rather than losing the physician's changes.
-    if (QFileInfo::exists(path) && !ini.load(path, error))
+    if (QFileInfo::exists(path) && !ini.load(path, &reason)) {
+        if (error)
+            *error = QStringLiteral("Настройки не сохранены: не удалось прочитать файл %1 (%2).").arg(path, reason);
         return false;
+    }
     writer(ini, s);
-    return ini.save(path, error);
+    if (!ini.save(path, &reason)) {
+        if (error)
+            *error = QStringLiteral("Настройки не сохранены в файл %1: %2. Прежний файл настроек не изменён.")
+                         .arg(path, reason);
+        return false;
+    }
+    return true;
 }
 
 bool isBackupDue(const AppSettings& s)
@@ -199,6 +254,24 @@ QString databaseFullPath(const AppSettings& s, bool (*exists)(const QString&))
             return candidate;
     }
     return withTrailingSeparator(s.Dir) + s.DataBase;
+}
+
+QString databaseFallbackWarning(const AppSettings& s, bool (*fileExists)(const QString&),
+                                bool (*folderExists)(const QString&))
+{
+    const QString folder = s.DBCatalog.trimmed();
+    if (folder.isEmpty())
+        return {};
+    const QString configured = withTrailingSeparator(folder) + s.DataBase;
+    const QString fallback = databaseFullPath(s, fileExists);
+    if (QDir::cleanPath(configured) == QDir::cleanPath(fallback))
+        return {};
+    const QString why = folderExists(folder)
+                            ? QStringLiteral("В папке базы данных %1 нет файла %2.").arg(folder, s.DataBase)
+                            : QStringLiteral("Папка базы данных не найдена: %1 (может быть, не подключён диск).").arg(folder);
+    return why + QStringLiteral("\nБудет открыта база данных из папки программы: %1\n"
+                                "Записи, внесённые сейчас, попадут в этот файл, а не в основную базу.")
+                     .arg(fallback);
 }
 
 }  // namespace core

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDate>
+#include <QMap>
 #include <QString>
 
 namespace core {
@@ -47,12 +48,20 @@ struct AppSettings {
     QDate CurrDate;            // the day the program started
     QString title10, title20, title30, foot10, foot20;  // the report lines in use
     int nmb1 = 0;              // numbers new document and picture files
+    // The folder and file keys as the file spells them, by key name: the fields above hold
+    // them resolved against `Dir`, and writing the record back keeps this spelling for a path
+    // the physician has not changed, so a relative one stays relative.
+    QMap<QString, QString> pathsAsWritten;
 };
 
 inline constexpr const char* kIniFileName = "Nimbrel.ini";
 
 // Reads every key with its default. A missing or unreadable "SaveDate" reads as `currDate`,
-// so a first run does not force a backup.
+// so a first run does not force a backup. The folders (DBCatalog, DocCatalog, ReportCatalog,
+// ArcCatalog) and files (FileGraphTitle, TitlePage) follow the program folder `s.Dir` (set it
+// first): an empty folder is `Dir`, a relative path lies inside `Dir` (never the working
+// folder), an absolute one is used as typed. So a copied program folder uses its own files.
+// Folders get a trailing separator.
 void readSettings(const IniFile& ini, AppSettings& s);
 
 // The values used when the file vanished between the start-up check and the main window.
@@ -64,9 +73,19 @@ void writeBackupKeys(IniFile& ini, const AppSettings& s);
 void writeGraphKeys(IniFile& ini, const AppSettings& s);
 
 // Loads the file at `path`, lets `writer` set its keys, writes it back atomically. On failure
-// returns false with the platform's message; the record is untouched either way.
+// returns false with a message for the physician naming the file and the reason; the old file
+// stays byte for byte, and the record is untouched either way.
 bool updateSettingsFile(const QString& path, void (*writer)(IniFile&, const AppSettings&), const AppSettings& s,
                         QString* error);
+
+// The warning to show before the database of the program folder is opened in place of the one
+// `DBCatalog` names, because that folder (an unmounted share, say) or the file in it is missing;
+// empty when the configured database is there or none is configured.
+QString databaseFallbackWarning(const AppSettings& s, bool (*fileExists)(const QString&),
+                                bool (*folderExists)(const QString&));
+
+// `text` of a path key resolved against the program folder `dir`, as readSettings does.
+QString inProgramFolder(const QString& dir, const QString& text, bool folder);
 
 // Whether closing the program offers the backup: whole days between the dates, either order.
 bool isBackupDue(const AppSettings& s);

@@ -50,8 +50,16 @@ void Dataset::open()
     tableInfoDb_ = nullptr;
     lastMasterValue_ = masterValue();
     masterSeen_ = true;
-    load();
-    setState(State::Browse);
+    // Open already while the rows are read: whoever counts them on the reset sees them.
+    state_ = State::Browse;
+    try {
+        load();
+    } catch (...) {
+        state_ = State::Inactive;
+        throw;
+    }
+    if (live())
+        emit stateChanged();
     notifyDetails();
 }
 

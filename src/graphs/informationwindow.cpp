@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QPushButton>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -148,6 +149,13 @@ void TfmInformation::showEvent(QShowEvent* event)
         FormShow();
 }
 
+void TfmInformation::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())  // closed, not minimised: the next showing starts afresh
+        failed_ = false;
+}
+
 void TfmInformation::FormShow()
 {
     fst = 0;
@@ -169,6 +177,10 @@ std::optional<StorageUsage> TfmInformation::storageUsage() const
 
 bool TfmInformation::computeTables()
 {
+    // Until the closing queued by a failure has run, a further request (a second show, "Фильтр"
+    // pressed with the Enter that dismissed the warning) would only repeat the same warning.
+    if (failed_)
+        return false;
     const YearRange years = filterRange(seYearMin->value(), seYearMax->value());
     seYearMin->setValue(years.first);
     try {
@@ -198,6 +210,7 @@ bool TfmInformation::computeTables()
 
 void TfmInformation::fail()
 {
+    failed_ = true;
     context_.messages->warning(kBadQuery);
     // Queued: the failure may come while the window is still being shown.
     QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);

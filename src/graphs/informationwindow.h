@@ -28,6 +28,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void FormShow();
@@ -55,4 +56,5 @@ private:
     QTableWidget* ValueListEditor2 = nullptr;
     QTableWidget* ValueListEditor3 = nullptr;
     int fst = 0;  // computations since the window was shown
+    bool failed_ = false;  // the warning was shown and the window is closing
 };

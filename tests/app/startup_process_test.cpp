@@ -36,7 +36,7 @@ public:
         return dir;
     }
 
-    std::unique_ptr<QProcess> start(const QString& dir)
+    std::unique_ptr<QProcess> start(const QString& dir, const QStringList& arguments = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -45,7 +45,7 @@ public:
         env.insert("QUORVALE_MESSAGE_LOG", dir + "/messages.log");
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(dir);
-        process->start(dir + "/quorvale", {});
+        process->start(dir + "/quorvale", arguments);
         return process;
     }
 
@@ -151,4 +151,19 @@ TEST(StartupProcess, MissingConfigurationEndsTheProgram)
     ASSERT_TRUE(process->waitForFinished(10000));
     EXPECT_EQ(process->exitCode(), 1);
     EXPECT_EQ(ProgramCopies::messages(dir), "warning\tНет файла конфигурации!");
+}
+
+TEST(StartupProcess, MissingDatabaseFolderIsNamedBeforeTheProgramFolderDatabaseOpens)
+{
+    ProgramCopies copies;
+    const QString dir = copies.makeFolder("[System]\nDataBase=main.sqlite\nDBCatalog=/nonexistent/share/\n");
+    ASSERT_TRUE(QFile::copy(testsupport::shippedAppDir() + "/main.sqlite", dir + "/main.sqlite"));
+    auto process = copies.start(dir, {"--screenshot", dir + "/shot.png"});
+    ASSERT_TRUE(process->waitForFinished(30000));
+    EXPECT_EQ(process->exitCode(), 0);
+    const QStringList shown = ProgramCopies::messages(dir).split(u'\n');
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();  // the database itself opened
+    EXPECT_TRUE(shown[0].startsWith("warning\tПапка базы данных не найдена: /nonexistent/share/"));
+    EXPECT_TRUE(shown[0].contains("Будет открыта база данных из папки программы: " + QDir(dir).absolutePath() + "/main.sqlite"))
+        << shown[0].toStdString();
 }

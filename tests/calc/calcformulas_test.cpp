@@ -63,6 +63,19 @@ TEST(CalcNumbers, DecimalFieldsTakePointOrComma)
     EXPECT_EQ(decimalError(QStringLiteral("abc")), u"'abc' is not a valid floating point value");
 }
 
+TEST(CalcNumbers, WholeFieldsRoundDecimalsThenClamp)
+{
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"88", 88},   {"88,4", 88}, {"88.4", 88}, {" 88,5 ", 89}, {"88.6", 89}, {"49,4", 50},
+        {"2000,4", 2000}, {"1e9", 2000}, {"-3", 50},  {"abc", std::nullopt}, {"", std::nullopt},
+        {"-", std::nullopt}, {"88,4x", std::nullopt}, {"1 000", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(readWhole(QString::fromUtf8(text), 50, 2000), expected) << text;
+    EXPECT_EQ(wholeError(QStringLiteral(" abc "), 80), u"«abc» — не число. Оставлено прежнее значение: 80.");
+    EXPECT_EQ(wholeError(QString(), 70), u"Поле пусто. Оставлено прежнее значение: 70.");
+}
+
 // ---- Body mass ----------------------------------------------------------------------------
 
 TEST(CalcBodyMass, IndexAndSurfaceKeepThePoint)

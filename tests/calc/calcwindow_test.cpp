@@ -3,6 +3,7 @@
 #include "widgets/messageservice.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,27 +155,60 @@ TEST_F(CalcWindow, DecimalFieldsTakePointOrCommaAndKeepResultsOnError)
     EXPECT_EQ(label("Label34"), u"норма");
 }
 
-TEST_F(CalcWindow, WholeNumberFieldsGoToTheNearestBoundOrTheLowerOne)
+TEST_F(CalcWindow, WholeNumberFieldsRoundDecimalsAndKeepTheirValueOnNoNumber)
 {
     const struct {
         const char* field;
         const char* typed;
         int value;
+        const char* message;  // empty: none
     } cases[] = {
-        {"sedHeight", "300", 250},
-        {"sedHeight", "100", 120},
-        {"sedWeight", "", 20},
-        {"sedWeight", "-", 20},
-        {"sedWeight", "abc", 20},
-        {"sedWeight", "70,5", 20},
-        {"sedWeight", "70.5", 20},
+        {"sedHeight", "300", 250, ""},
+        {"sedHeight", "100", 120, ""},
+        {"sedWeight", "70,5", 71, ""},
+        {"sedWeight", "70.4", 70, ""},
+        {"sedWeight", "200,7", 150, ""},
+        {"sedWeight", "abc", 150, "«abc» — не число. Оставлено прежнее значение: 150."},
+        {"sedWeight", "-", 150, "«-» — не число. Оставлено прежнее значение: 150."},
+        {"sedWeight", "", 150, "Поле пусто. Оставлено прежнее значение: 150."},
     };
     for (const auto& c : cases) {
-        type(c.field, QString::fromLatin1(c.typed));
+        messages.clear();
+        type(c.field, QString::fromUtf8(c.typed));
         press("tbtnIMT");
+        QApplication::processEvents();
         EXPECT_EQ(find<QSpinBox>(c.field)->value(), c.value) << c.field << " '" << c.typed << "'";
+        EXPECT_EQ(messages.texts().join(u'|'), QString::fromUtf8(c.message)) << c.typed;
     }
-    EXPECT_EQ(label("Label10"), u"13.9 кг/м2");  // 20 kg at 120 cm
+    EXPECT_EQ(label("Label10"), u"104.2 кг/м2");  // 150 kg at 120 cm
+}
+
+TEST_F(CalcWindow, CreatinineWithADecimalCommaGivesTheRightFiltration)
+{
+    // 88,4 µmol/l once read as the field's lower bound of 50 and gave 129.
+    type("sedCreat", QStringLiteral("88,4"));
+    press("tbtnGFR");
+    EXPECT_EQ(find<QSpinBox>("sedCreat")->value(), 88);
+    EXPECT_EQ(label("Label22"), u"94 мл/мин/1.73 м2");
+    EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(CalcWindow, NoNumberIsReportedOnceWhenTheFieldIsLeftOrConfirmed)
+{
+    window.show();
+    auto* creat = find<QSpinBox>("sedCreat");
+    find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    for (const auto leave : {+[](QSpinBox* f) { QTest::keyClick(f, Qt::Key_Return); },
+                             +[](QSpinBox* f) { f->clearFocus(); }}) {
+        messages.clear();
+        creat->setFocus();
+        type("sedCreat", QStringLiteral("8o"));
+        leave(creat);
+        press("tbtnGFR");
+        QApplication::processEvents();
+        EXPECT_EQ(creat->value(), 80);
+        EXPECT_EQ(messages.texts(), QStringList{"«8o» — не число. Оставлено прежнее значение: 80."});
+    }
 }
 
 TEST_F(CalcWindow, StatusBarCarriesTheReferenceOfThePage)

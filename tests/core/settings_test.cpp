@@ -1,8 +1,15 @@
 #include "core/inifile.h"
 #include "core/settings.h"
 
+#include "support/smalldisk.h"
+#include "support/tempappdir.h"  // readAll
+
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -76,8 +83,8 @@ TEST(SettingsRecord, FallbackValuesWhenTheFileVanished)
     AppSettings s = startedOn({2026, 12, 12});
     fillFallbackSettings(s);
     EXPECT_EQ(s.DataBase, "main.sqlite");
-    EXPECT_EQ(s.TitlePage, "title1.docx");
-    EXPECT_EQ(s.FileGraphTitle, "logo.jpg");
+    EXPECT_EQ(s.TitlePage, "/opt/quorvale/title1.docx");
+    EXPECT_EQ(s.FileGraphTitle, "/opt/quorvale/logo.jpg");
     EXPECT_EQ(s.Senders, "самообращение, пациенты, интернет, врачи, СМИ");
     EXPECT_EQ(s.Outpatients, "1,2,3");
     EXPECT_EQ(s.FileInServer, "main.zip");
@@ -163,6 +170,86 @@ TEST(SettingsWriters, UpdateFileWritesAtomicallyAndReportsRefusal)
     EXPECT_FALSE(error.isEmpty());
 }
 
+namespace {
+
+// A settings file larger than a page of the small disk, so a write can stop half way.
+QByteArray longSettingsFile()
+{
+    QByteArray bytes = "[System]\r\nDataBase=main.sqlite\r\n[Graph]\r\nGraphFontName=Old\r\nGraphFontSize=10\r\n";
+    for (int i = 0; i < 80; ++i)
+        bytes += "; the physician's notes, kept as they are, line " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+TEST(SettingsWriters, FullDiskKeepsTheOldFileByteForByteAndSaysWhy)
+{
+    const QByteArray old = longSettingsFile();
+    AppSettings s = startedOn({2026, 12, 12});
+    s.grFontName = QStringLiteral("New");
+    s.grFontSize = 14;
+    const auto storedAfterRetry = [&](const QString& path, const std::function<void()>& freeSpace) {
+        freeSpace();
+        QString error;
+        EXPECT_TRUE(updateSettingsFile(path, &writeGraphKeys, s, &error)) << error.toStdString();
+        IniFile back;
+        back.load(path);
+        EXPECT_EQ(back.value("Graph", "GraphFontName"), "New");
+        EXPECT_EQ(back.intValue("Graph", "GraphFontSize", 0), 14);
+    };
+
+    if (!testsupport::SmallDisk().mounted()) {
+        // No tmpfs without root: the file may not grow, which fails the write the same way.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Nimbrel.ini"));
+        writeFile(path, old);
+        QString error;
+        {
+            testsupport::FileSizeLimit limit(1024);
+            EXPECT_FALSE(updateSettingsFile(path, &writeGraphKeys, s, &error));
+        }
+        EXPECT_TRUE(error.startsWith("Настройки не сохранены в файл " + path + ": файл слишком велик")) << error.toStdString();
+        EXPECT_EQ(testsupport::readAll(path), old);
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{"Nimbrel.ini"});
+        storedAfterRetry(path, [] {});
+        return;
+    }
+
+    const struct {
+        const char* what;
+        const char* options;
+        void (*takeSpace)(testsupport::SmallDisk&);
+    } cases[] = {
+        {"no byte left", "size=64k", [](testsupport::SmallDisk& d) { d.fill(); }},
+        {"one page left, the file larger", "size=64k", [](testsupport::SmallDisk& d) { d.fill(4096); }},
+        {"no file entry left", "size=64k,nr_inodes=4", [](testsupport::SmallDisk& d) { d.fillEntries(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::SmallDisk disk(QString::fromLatin1(c.options));
+        ASSERT_TRUE(disk.mounted());
+        const QString path = disk.file(QStringLiteral("Nimbrel.ini"));
+        writeFile(path, old);
+        c.takeSpace(disk);
+        QString error;
+        EXPECT_FALSE(updateSettingsFile(path, &writeGraphKeys, s, &error));
+        EXPECT_TRUE(error.startsWith("Настройки не сохранены в файл " + path + ": на диске нет места"))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith("Прежний файл настроек не изменён.")) << error.toStdString();
+        EXPECT_EQ(testsupport::readAll(path), old);
+        EXPECT_EQ(disk.names(), QStringList{"Nimbrel.ini"});  // no temporary file left behind
+        storedAfterRetry(path, [&] { disk.release(); });
+    }
+}
+
 TEST(SettingsRules, BackupIsDueAfterTheIntervalInEitherDirection)
 {
     struct Case {
@@ -181,6 +268,80 @@ TEST(SettingsRules, BackupIsDueAfterTheIntervalInEitherDirection)
         s.SaveDate = c.saved;
         s.SaveInterval = c.interval;
         EXPECT_EQ(isBackupDue(s), c.due) << c.saved.toString(Qt::ISODate).toStdString() << " " << c.interval;
+    }
+}
+
+TEST(SettingsRecord, PathsFollowTheProgramFolderUnlessAbsolute)
+{
+    const struct {
+        const char* key;
+        const char* written;
+        const char* resolved;
+        QString AppSettings::*field;
+    } cases[] = {
+        {"DBCatalog", "", "/opt/quorvale/", &AppSettings::DBCatalog},
+        {"DocCatalog", "docs/", "/opt/quorvale/docs/", &AppSettings::DocCatalog},
+        {"DocCatalog", "./a/../docs", "/opt/quorvale/docs/", &AppSettings::DocCatalog},
+        {"ReportCatalog", "/srv/reports/", "/srv/reports/", &AppSettings::ReportCatalog},
+        {"ArcCatalog", "/mnt/usb/backup", "/mnt/usb/backup", &AppSettings::ArcCatalog},  // as typed
+        {"TitlePage", "title1.docx", "/opt/quorvale/title1.docx", &AppSettings::TitlePage},
+        {"FileGraphTitle", "", "", &AppSettings::FileGraphTitle},  // no picture
+    };
+    for (const auto& c : cases) {
+        const QString section = c.key == QByteArray("ArcCatalog") ? "Save"
+                                : c.key == QByteArray("DBCatalog") || c.key == QByteArray("DocCatalog") ? "System"
+                                                                                                          : "Report";
+        const AppSettings s = readFrom("[" + section.toUtf8() + "]\n" + c.key + "=" + c.written + "\n");
+        EXPECT_EQ(s.*c.field, c.resolved) << c.key << " " << c.written;
+
+        // Written back unchanged, the key keeps its spelling; changed, it takes the new path.
+        IniFile ini;
+        writeConfigKeys(ini, s);
+        EXPECT_EQ(ini.value(section, c.key), c.written) << c.key;
+        AppSettings changed = s;
+        changed.*c.field = "/elsewhere/";
+        writeConfigKeys(ini, changed);
+        EXPECT_EQ(ini.value(section, c.key), "/elsewhere/") << c.key;
+    }
+}
+
+TEST(SettingsRecord, ShippedFileHasNoFolderOfTheBuildMachine)
+{
+    IniFile shipped;
+    ASSERT_TRUE(shipped.load(QStringLiteral(QUORVALE_SOURCE_DIR "/resources/Nimbrel.ini.in")));
+    AppSettings s = startedOn({2026, 12, 12});
+    s.Dir = "/media/usb/quorvale/";  // a copy of the program folder
+    readSettings(shipped, s);
+    for (const QString* path : {&s.DBCatalog, &s.DocCatalog, &s.ReportCatalog, &s.ArcCatalog, &s.TitlePage, &s.FileGraphTitle})
+        EXPECT_TRUE(path->startsWith(s.Dir)) << path->toStdString();
+    EXPECT_FALSE(shipped.toBytes().contains("@APP_DIR@"));
+}
+
+TEST(SettingsRules, DatabaseFallbackIsAnnouncedNamingTheMissingFolder)
+{
+    AppSettings s = startedOn({2026, 12, 12});
+    s.DataBase = "main.sqlite";
+    const auto onlyProgramFolder = [](const QString& p) { return p.startsWith("/opt/quorvale"); };
+    const struct {
+        const char* folder;
+        bool (*file)(const QString&);
+        bool (*folderThere)(const QString&);
+        const char* first;  // the first line of the warning; empty for none
+    } cases[] = {
+        {"/mnt/share/", +onlyProgramFolder, [](const QString&) { return false; },
+         "Папка базы данных не найдена: /mnt/share/ (может быть, не подключён диск)."},
+        {"/mnt/share", +onlyProgramFolder, [](const QString&) { return true; },
+         "В папке базы данных /mnt/share нет файла main.sqlite."},
+        {"/mnt/share/", [](const QString&) { return true; }, [](const QString&) { return true; }, ""},
+        {"", +onlyProgramFolder, [](const QString&) { return false; }, ""},
+        {"/opt/quorvale/", +onlyProgramFolder, [](const QString&) { return true; }, ""},
+    };
+    for (const auto& c : cases) {
+        s.DBCatalog = c.folder;
+        const QString text = databaseFallbackWarning(s, c.file, c.folderThere);
+        EXPECT_EQ(text.section(u'\n', 0, 0), c.first) << c.folder;
+        if (*c.first)
+            EXPECT_TRUE(text.contains("Будет открыта база данных из папки программы: /opt/quorvale/main.sqlite"));
     }
 }
 

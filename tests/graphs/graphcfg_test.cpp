@@ -5,6 +5,9 @@
 #include "graphs/combgraphwindow.h"
 #include "graphs/graphcfgwindow.h"
 
+#include "support/smalldisk.h"
+#include "support/tempappdir.h"
+
 #include <QAreaSeries>
 #include <QBarSeries>
 #include <QCategoryAxis>
@@ -16,6 +19,8 @@
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using graphstest::child;
 
@@ -140,6 +145,33 @@ TEST_F(ParameterGraph, DrawsKeptRecordsOverTheirDatesWithMeans)
     // The diary is back on its newest record.
     EXPECT_EQ(dm->fdqData->currentRow(), 0);
     EXPECT_EQ(dm->fdqData->asString("dateinvest"), "2023-05-20");
+}
+
+TEST_F(ParameterGraph, FontOnAFullDiskKeepsTheSettingsFileAndSays)
+{
+    const QByteArray old = testsupport::readAll(settings.Dir + QStringLiteral("Nimbrel.ini"));
+    testsupport::SmallDisk disk;
+    std::optional<testsupport::FileSizeLimit> limit;
+    if (disk.mounted()) {  // the program folder on a full disk
+        QFile::copy(settings.Dir + QStringLiteral("Nimbrel.ini"), disk.file(QStringLiteral("Nimbrel.ini")));
+        settings.Dir = disk.path() + u'/';
+        disk.fill();
+    }
+    settings.grFontName = QStringLiteral("Liberation Serif");
+    TfmGraphCfg w(context);
+    w.show();
+    select(w, {"Вес [3]"});
+    if (!disk.mounted())
+        limit.emplace(16);  // without root: a file may not grow, which fails the write alike
+    const bool opened = graphstest::whileModal<TfmCombGraph>([&] { child<QPushButton>(w, "btnOK")->click(); },
+                                                             [](TfmCombGraph&) {});
+    limit.reset();
+    EXPECT_TRUE(opened);  // the graph itself is still drawn
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].kind, widgets::ScriptedMessageService::Kind::Warning);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("Настройки не сохранены в файл " + settings.Dir + "Nimbrel.ini: "))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ(testsupport::readAll(settings.Dir + QStringLiteral("Nimbrel.ini")), old);
 }
 
 TEST_F(ParameterGraph, DrawsTheWholeDiaryWhateverKindTheDiaryIsNarrowedTo)

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -178,3 +179,25 @@ TEST_F(PracticeStatisticsTest, VisitsChartHasABarPairPerYear)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_TRUE(messages.shown.first().text.contains("2021"));
 }
+
+namespace {
+class EmptyPracticeStatistics : public graphstest::GraphsTest {};
+}  // namespace
+
+TEST_F(EmptyPracticeStatistics, SaysBadQueryOnceAndCloses)
+{
+    openData();
+    TfmInformation w(context);
+    QTimer::singleShot(2000, &w, &QDialog::reject);  // a window left open fails, not hangs
+    w.exec();
+    EXPECT_EQ(messageTexts(), "Неверный запрос");
+
+    // A request that reaches the window before its closing has run says nothing more.
+    messages.clear();
+    w.show();
+    child<QPushButton>(w, "bbtnSort")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(messageTexts(), "Неверный запрос");
+    EXPECT_FALSE(w.isVisible());
+}
+
