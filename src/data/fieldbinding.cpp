@@ -124,9 +124,11 @@ void FieldBinding::load()
             e->setCursorPosition(0);  // a long surname shows its beginning
         }
     } else if (auto* e = qobject_cast<QPlainTextEdit*>(editor_)) {
-        loadMemo(*e->document(), text);
+        if (!loadMemo(*e->document(), text))
+            e->setPlainText(text);
     } else if (auto* e = qobject_cast<QTextEdit*>(editor_)) {
-        loadMemo(*e->document(), text);
+        if (!loadMemo(*e->document(), text))
+            e->setPlainText(text);
     } else if (auto* e = qobject_cast<QComboBox*>(editor_)) {
         if (e->isEditable())
             e->setEditText(text);
@@ -139,16 +141,17 @@ void FieldBinding::load()
     otherRow_ = false;
 }
 
-void FieldBinding::loadMemo(QTextDocument& document, const QString& text)
+bool FieldBinding::loadMemo(QTextDocument& document, const QString& text)
 {
     const QString shown = withoutCarriageReturns(text);
     const bool fromOutside = widgets::memoText(document) != shown;
     if (fromOutside && !widgets::updateChangedPart(document, shown))
-        document.setPlainText(text);
+        return false;  // the editor takes the whole text (and forgets its undo)
     // A change from outside (another record, another memo) ends what this memo may undo, or an
     // undo would write one record's old text into another; the row merely stored keeps it.
     if (fromOutside || otherRow_)
         document.clearUndoRedoStacks();
+    return true;
 }
 
 void FieldBinding::store(const QVariant& value)

@@ -35,7 +35,8 @@ private:
     static QString withoutCarriageReturns(QString text);
     QString toText(const QVariant& value) const;
     void setEditable(bool on);
-    void loadMemo(QTextDocument& document, const QString& text);
+    // Shows a memo's new text by changing only what differs; false when it must be replaced.
+    bool loadMemo(QTextDocument& document, const QString& text);
 
     Dataset& dataset_;
     QString field_;

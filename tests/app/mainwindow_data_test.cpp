@@ -1,6 +1,7 @@
 // The main window over a real copy of the shipped database.
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
+#include "record/patientcard.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "platform/desktop.h"
@@ -288,4 +289,27 @@ TEST(MainWindowList, StartReadsEachListOnceAndTheFooterSurvivesTheDiary)
         EXPECT_EQ(window.DBGridEhData->model()->rowCount(), 4);
     }
     EXPECT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join("|").toStdString();
+}
+
+// The card shown without waiting comes forward on F2 instead of being shown a second time.
+TEST(MainWindowList, SecondCallOfTheOpenCardBringsItForward)
+{
+    Fixture f;
+    f.addPractice();
+    TfmMain window(f.context, f.dir.path());
+    LongLivedWindows longLived(f.context, window);
+    window.show();
+    QApplication::processEvents();
+    window.windows.patientCard(0, false);  // as for a new patient: shown without waiting
+    QApplication::processEvents();
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();  // a second, modal showing would be closed here
+    });
+    window.windows.patientCard(1, true);  // F2 meanwhile
+    QApplication::processEvents();
+    EXPECT_TRUE(longLived.patientCard().isVisible());
+    EXPECT_FALSE(longLived.patientCard().isModal());
+    EXPECT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join("|").toStdString();
+    longLived.patientCard().close();
 }
