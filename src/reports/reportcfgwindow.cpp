@@ -125,6 +125,7 @@ TfmReportCfg::TfmReportCfg(AppContext& context, QWidget* parent) : QDialog(paren
     layout->addWidget(bar);
     layout->addLayout(groups);
     layout->addWidget(gbxPatient);
+    setMinimumWidth(bar->sizeHint().width() + 24);  // every command of the tool bar in sight
 
     connect(kinds_, &QButtonGroup::idClicked, this, &TfmReportCfg::rgrPatientClick);
     connect(cbxSign, &QCheckBox::toggled, this, &TfmReportCfg::cbxSignClick);

@@ -124,7 +124,9 @@ void buildDocx(const ReportLayout& layout, WordDocument& doc)
                 doc.setFontSize(t->font.size);
                 doc.setBold(t->font.bold);
                 doc.setItalic(t->font.italic);
-                doc.typeText(t->text);
+                // A fixed object carries what the preview shows of it, so that a rule of
+                // underscores does not spill onto a second line.
+                doc.typeText(shownText(*t, layout.bandWidth()));
                 previousBottom = top + t->height;
             } else {
                 const auto& p = std::get<ReportPicture>(object);

@@ -72,6 +72,12 @@ QList<LaidLine> layoutText(const ReportText& t, double width)
     return out;
 }
 
+// A fixed object shows the lines that start inside it (the first one always).
+void dropLinesBelow(QList<LaidLine>& lines, double height)
+{
+    lines.removeIf([&](const LaidLine& l) { return l.y > 0 && l.y + l.height > height + 0.5; });
+}
+
 // One object of a band after layout, in band coordinates.
 struct Block {
     double top = 0, height = 0, left = 0;
@@ -126,9 +132,8 @@ QList<Block> layoutBand(const ReportBand& band, double bandWidth, double* bandHe
             if (t->stretch) {
                 item.block.height = std::max(t->height, textHeight);
             } else {
-                // A fixed object shows the lines that start inside it.
                 item.block.height = t->height;
-                item.block.lines.removeIf([&](const LaidLine& l) { return l.y > 0 && l.y + l.height > t->height + 0.5; });
+                dropLinesBelow(item.block.lines, t->height);
             }
         } else {
             const auto& p = std::get<ReportPicture>(object);
@@ -177,6 +182,19 @@ void placeBlocks(PreparedPage& page, const QList<Block>& blocks, double x0, doub
 }
 
 }  // namespace
+
+QString shownText(const ReportText& text, double bandWidth)
+{
+    if (text.stretch)
+        return text.text;
+    const double width = text.fullWidth ? bandWidth : std::min(text.width, bandWidth - text.left);
+    QList<LaidLine> lines = layoutText(text, width);
+    dropLinesBelow(lines, text.height);
+    QStringList shown;
+    for (const LaidLine& l : lines)
+        shown.append(l.text);
+    return shown.join(u'\n');
+}
 
 ReportBand& ReportLayout::addBand(BandKind kind, double top, double height, bool stretched)
 {

@@ -90,6 +90,9 @@ struct PreparedPage {
 // under a repeated page header, the page footer at the foot of every page.
 QList<PreparedPage> prepareReport(const ReportLayout& layout);
 
+// What a text object shows: for a fixed one only the lines that fit its height.
+QString shownText(const ReportText& text, double bandWidth);
+
 // Draws a page on any device (screen image, printer, PDF) at the device's resolution; the
 // painter is left as it came.
 void renderPage(QPainter& painter, const PreparedPage& page, const ReportLayout& layout);

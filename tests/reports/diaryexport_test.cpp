@@ -2,6 +2,7 @@
 #include "officetext.h"
 #include "record/textview.h"
 #include "reportsfixture.h"
+#include "support/tempappdir.h"
 
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -21,20 +22,24 @@ TEST_F(ReportsTest, DiaryTextExportIsNumberedPerShowingAndOpensInAWordProcessor)
     child<QToolButton>(window, "tbtnSaveToWord")->click();
     EXPECT_EQ(reportFiles(), (QStringList{"diary1.doc", "diary2.doc"}));
     EXPECT_EQ(word.shown, (QStringList{reportsDir() + "diary1.doc", reportsDir() + "diary2.doc"}));
-    window.close();
-    window.show();  // a new showing numbers from 1 again and replaces diary1.doc
-    child<QToolButton>(window, "tbtnSaveToWord")->click();
-    EXPECT_EQ(word.shown.size(), 3);
     EXPECT_EQ(messageTexts(), QString());
-    window.close();
 
     const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
     QString missing;
     const QString first = officeText(reportsDir() + "diary1.doc");
     EXPECT_TRUE(inOrder(first, {"дневник", "АД 150/90,", "пульс 78. {скобки} \\ конец", date}, &missing))
-        << missing.toStdString() << "\n" << first.toStdString();
+        << missing.toStdString() << "\n" << first.toStdString() << "\n"
+        << testsupport::readAll(reportsDir() + "diary1.doc").toStdString();
     const QString empty = officeText(reportsDir() + "diary2.doc");
     EXPECT_TRUE(inOrder(empty, {"дневник", date}, &missing)) << empty.toStdString();
+
+    // A new showing numbers from 1 again and replaces diary1.doc.
+    window.close();
+    window.show();
+    child<QToolButton>(window, "tbtnSaveToWord")->click();
+    EXPECT_EQ(word.shown.value(2), reportsDir() + "diary1.doc");
+    EXPECT_EQ(reportFiles().size(), 2);
+    window.close();
 }
 
 TEST_F(ReportsTest, DiaryTextExportWithoutAWordProcessorSaysWhereTheFileIs)

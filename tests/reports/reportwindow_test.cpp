@@ -146,7 +146,7 @@ TEST_F(ReportWindowTest, WordPathSavesTheThreeDocumentsAndLibreOfficeReadsThem)
          "Пациент:", "Соколова Анна Петровна", "Дата рождения:", "07.03.1960 (" + age + ")", "Код МКБ:", "[I11.9]",
          "Диагноз:", "Гипертоническая болезнь II стадии", "Заключение:", "Рекомендован контроль АД",
          "Лечение предыдущее:", "Лизиноприл 10 мг", "Антропометрия:", "масса тела=80 кг, рост=180 см, ИМТ=24,69 кг/м2",
-         "На приеме:", "АД=150/90 мм рт. ст., ЧСС=78/мин", "Врач-кардиолог:", "Петров Павел Сергеевич",
+         "На приеме:", "АД=150/90 мм рт. ст., ЧСС=78/мин", "Врач-кардиолог:",
          QLocale().toString(QDate::currentDate(), QLocale::ShortFormat), "Запись на приём по телефону",
          "Кабинет «Кворвейл», г. Тверь"},
         {"Кардиологический кабинет «Кворвейл»", "г. Тверь, ул. Советская, д. 12", "тел. +7 (4822) 00-00-00",
@@ -160,6 +160,7 @@ TEST_F(ReportWindowTest, WordPathSavesTheThreeDocumentsAndLibreOfficeReadsThem)
         EXPECT_TRUE(inOrder(text, expected[i], &missing)) << missing.toStdString() << "\n" << text.toStdString();
         EXPECT_FALSE(text.contains("###"));
     }
+    EXPECT_TRUE(pdfText(pdfs[1]).contains("Петров Павел Сергеевич")) << "the signature's name";
 }
 
 TEST_F(ReportWindowTest, PreviewPathExportsEachKindUnderTheProposedNames)
