@@ -124,9 +124,10 @@ void buildDocx(const ReportLayout& layout, WordDocument& doc)
                 doc.setFontSize(t->font.size);
                 doc.setBold(t->font.bold);
                 doc.setItalic(t->font.italic);
-                // A fixed object carries what the preview shows of it, so that a rule of
+                // A fixed object carries what the preview shows of it, measured a little
+                // narrower for the word processor's own metrics, so that a rule of
                 // underscores does not spill onto a second line.
-                doc.typeText(shownText(*t, layout.bandWidth()));
+                doc.typeText(shownText(*t, layout.bandWidth() * 0.98));
                 previousBottom = top + t->height;
             } else {
                 const auto& p = std::get<ReportPicture>(object);
