@@ -45,6 +45,7 @@ public:
         std::function<void()> diary;
         std::function<void()> textView;
         std::function<void()> calendar;
+        std::function<void()> report;
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -62,6 +63,7 @@ public slots:
     void mnExitClick();
     void mnHelp1Click();
     void mnReportCatClick();
+    void mnReportPreviewClick();
     void mnGraphCatClick();
     void mnCalcClick();
     void mnEditPntDataClick();
