@@ -6,6 +6,7 @@
 #include "record/patientcard.h"
 #include "record/textfieldshow.h"
 #include "record/textview.h"
+#include "reports/drugwindow.h"
 
 LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
 {
@@ -13,6 +14,7 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     patientCard_ = std::make_unique<TfmDataEdit>(context, &mainWindow);
     diary_ = std::make_unique<TfmPntData1>(context, &mainWindow);
     textFieldShow_ = std::make_unique<TfmTextFieldShow>(context, &mainWindow);
+    drug_ = std::make_unique<TfmDrug>(context, &mainWindow);
     textView_ = std::make_unique<TfmShow>(context, &mainWindow);
 
     TfmMain::Windows& windows = mainWindow.windows;
@@ -27,6 +29,7 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     windows.diary = [this] { diary_->exec(); };
     windows.textView = [this] { textView_->exec(); };
     windows.calendar = [this] { calendar_->exec(); };
+    windows.drugBase = [this] { drug_->exec(); };
     mainWindow.enableWindowCommands();
 }
 

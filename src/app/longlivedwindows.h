@@ -8,6 +8,7 @@ class TfmDataEdit;
 class TfmPntData1;
 class TfmTextFieldShow;
 class TfmShow;
+class TfmDrug;
 
 // The windows made once at start-up, in the program's fixed order, hidden until called, and
 // handed to the main window's commands.
@@ -25,5 +26,6 @@ private:
     std::unique_ptr<TfmDataEdit> patientCard_;
     std::unique_ptr<TfmPntData1> diary_;
     std::unique_ptr<TfmTextFieldShow> textFieldShow_;
+    std::unique_ptr<TfmDrug> drug_;
     std::unique_ptr<TfmShow> textView_;
 };

@@ -45,6 +45,7 @@ public:
         std::function<void()> diary;
         std::function<void()> textView;
         std::function<void()> calendar;
+        std::function<void()> drugBase;
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -77,6 +78,7 @@ public slots:
     void tbtnGraphClick();
     void mnInformationClick();
     void mnCalendarClick();
+    void mnReceptClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();
