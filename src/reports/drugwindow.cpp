@@ -60,7 +60,7 @@ TfmDrug::TfmDrug(AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("fmDrug"));
     setWindowTitle(QStringLiteral("База лекарственных препаратов"));
     buildControls();
-    resize(900, 560);
+    resize(1000, 560);
 }
 
 TfmDrug::~TfmDrug()
@@ -124,7 +124,8 @@ void TfmDrug::buildControls()
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(kCheckColumn, QHeaderView::Fixed);
     header->resizeSection(kCheckColumn, 28);
-    header->setStretchLastSection(true);
+    header->setSectionResizeMode(kNmbColumn, QHeaderView::Fixed);
+    header->resizeSection(kNmbColumn, 110);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(kDrugColumn, Qt::AscendingOrder);
