@@ -4,6 +4,7 @@
 
 #include "reports/drugwindow.h"
 #include "reports/receptwindow.h"
+#include "reports/worddocument.h"
 #include "support/tempappdir.h"
 
 #include <QComboBox>
@@ -223,6 +224,25 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
     EXPECT_TRUE(squeezed(text[2][1]).contains("Rp.:Нитроглицерин0,5мг"));
     EXPECT_TRUE(squeezed(text[2][1]).contains("ИвановаА.П."));
     EXPECT_EQ(paperSize(pdfs[2]).toSize(), QSize(298, 420));  // A6
+}
+
+TEST_F(Recept, PlaceholdersAreReplacedAlsoWhereTheTemplateSplitsThem)
+{
+    // A template edited in a word processor keeps a placeholder in several runs.
+    reports::WordDocument edited;
+    edited.newDocument();
+    edited.typeText("Пациент: ###Fam");
+    edited.setBold(true);
+    edited.typeText("ily& и снова ###Family&\r\nRp.: ###Dr");
+    edited.setItalic(true);
+    edited.typeText("ug1& / ###Drug1&");
+    ASSERT_TRUE(edited.saveAs(dir.filePath("recept1.docx")));
+
+    TfmRecept w(context);
+    ASSERT_TRUE(create(w, {{"Бисопролол 5 мг", "Конкор"}}, kPrimary)) << messageTexts().toStdString();
+    reports::WordDocument saved;
+    ASSERT_TRUE(saved.open(QDir(settings.ReportCatalog).filePath(savedPrescriptions().value(0))));
+    EXPECT_EQ(saved.bodyText().trimmed(), "Пациент: Иванова А.П. и снова Иванова А.П.\nRp.: Бисопролол 5 мг / Бисопролол 5 мг");
 }
 
 TEST_F(Recept, FailuresAreSaidAndTheWindowKeepsWhatWasTyped)
