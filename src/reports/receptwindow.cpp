@@ -226,6 +226,9 @@ core::ReceptFields TfmRecept::collectFields() const
 
 void TfmRecept::btnOKClick()
 {
+    // A birthday being typed is checked first: a refused one is not printed.
+    if (!birthdayBinding_->commit())
+        return;
     if (createPrescription())
         accept();
 }
