@@ -7,6 +7,7 @@
 #include "record/textfieldshow.h"
 #include "record/textview.h"
 #include "reports/drugwindow.h"
+#include "reports/reportcfgwindow.h"
 
 LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
 {
@@ -16,6 +17,7 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     textFieldShow_ = std::make_unique<TfmTextFieldShow>(context, &mainWindow);
     drug_ = std::make_unique<TfmDrug>(context, &mainWindow);
     textView_ = std::make_unique<TfmShow>(context, &mainWindow);
+    reportCfg_ = std::make_unique<TfmReportCfg>(context, &mainWindow);
 
     TfmMain::Windows& windows = mainWindow.windows;
     windows.patientCard = [this](int page, bool modal) {
@@ -30,6 +32,7 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     windows.textView = [this] { textView_->exec(); };
     windows.calendar = [this] { calendar_->exec(); };
     windows.drugBase = [this] { drug_->exec(); };
+    windows.report = [this] { reportCfg_->exec(); };
     mainWindow.enableWindowCommands();
 }
 

@@ -9,6 +9,7 @@ class TfmPntData1;
 class TfmTextFieldShow;
 class TfmShow;
 class TfmDrug;
+class TfmReportCfg;
 
 // The windows made once at start-up, in the program's fixed order, hidden until called, and
 // handed to the main window's commands.
@@ -28,4 +29,5 @@ private:
     std::unique_ptr<TfmTextFieldShow> textFieldShow_;
     std::unique_ptr<TfmDrug> drug_;
     std::unique_ptr<TfmShow> textView_;
+    std::unique_ptr<TfmReportCfg> reportCfg_;
 };

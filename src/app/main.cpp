@@ -4,6 +4,7 @@
 #include "data/datamodule.h"
 #include "platform/desktop.h"
 #include "platform/instancelock.h"
+#include "platform/wordprocessor.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
 
@@ -102,10 +103,12 @@ int main(int argc, char** argv)
 
     widgets::QtFileDialogService files;
     platform::SystemDesktop desktop;
+    platform::SystemWordProcessor word;
     AppContext context;
     context.messages = messages.get();
     context.files = &files;
     context.desktop = &desktop;
+    context.word = &word;
 
     TdmDoctor dmDoctor(*messages);
     context.dm = &dmDoctor;

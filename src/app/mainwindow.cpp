@@ -300,7 +300,7 @@ void TfmMain::buildCommands()
         {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, nullptr, false, "sql"},
         {nullptr, nullptr, nullptr, K(), "tbtnSortFam1", "Сортировка по фамилии", Bar::List, &TfmMain::tbtnSortFam1Click, false, "sort-name"},
         {nullptr, nullptr, nullptr, K(), "tbtnSortDatUpdate", "Сортировка по дате обновления", Bar::List, &TfmMain::tbtnSortDatUpdateClick, false, "sort-date"},
-        {report, "Создание ", "mnReportPreview", K(Qt::Key_F4), "tbtnRepPreview", "Отчет", Bar::Main, nullptr, false, "report"},
+        {report, "Создание ", "mnReportPreview", K(Qt::Key_F4), "tbtnRepPreview", "Отчет", Bar::Main, &TfmMain::mnReportPreviewClick, false, "report"},
         {report, "Диаграмма параметров", "mnGraph", K(Qt::Key_F5), "tbtnGraph", "График параметров", Bar::Main, &TfmMain::mnGraphClick, true, "graph", &TfmMain::tbtnGraphClick},
         {report, "Папка отчетов", "mnReportCat", K(), "tbtnReportFolder", "Папка отчетов", Bar::Main, &TfmMain::mnReportCatClick, false, "report-folder"},
         {report, "Папка файлов", "mnGraphCat", K(), "tbtnGraphFolder", "Каталог файлов", Bar::Main, &TfmMain::mnGraphCatClick, false, "files-folder"},
@@ -514,6 +514,7 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled("mnInformation", nullptr, db);
     setCommandEnabled("mnCalendar", "tbtnCalendar", bool(windows.calendar));
     setCommandEnabled("mnRecept", "tbtnRecept", db && bool(windows.drugBase));
+    setCommandEnabled("mnReportPreview", "tbtnRepPreview", db && bool(windows.report));
     DBComboBoxEh1->setEnabled(db);
 }
 
@@ -695,6 +696,16 @@ void TfmMain::openFromFolder(const QString& folder, const QString& filter)
 void TfmMain::mnReportCatClick()
 {
     openFromFolder(settings_.ReportCatalog, QStringLiteral("*.*|*.*|*.doc|*.DOC|*.rtf|*.RTF"));
+}
+
+void TfmMain::mnReportPreviewClick()
+{
+    if (!windows.report || !databaseReady_)
+        return;
+    if (ctx_.dm->fdqMain->currentRow() < 0)
+        ctx_.messages->information(QStringLiteral("Нет пациента для отчета"));
+    else
+        windows.report();
 }
 
 void TfmMain::mnGraphCatClick() { openFromFolder(settings_.DocCatalog, QStringLiteral("*.*|*.*|*.jpg")); }

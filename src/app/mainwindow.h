@@ -46,6 +46,7 @@ public:
         std::function<void()> textView;
         std::function<void()> calendar;
         std::function<void()> drugBase;
+        std::function<void()> report;
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -63,6 +64,7 @@ public slots:
     void mnExitClick();
     void mnHelp1Click();
     void mnReportCatClick();
+    void mnReportPreviewClick();
     void mnGraphCatClick();
     void mnCalcClick();
     void mnEditPntDataClick();

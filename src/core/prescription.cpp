@@ -1,6 +1,7 @@
 #include "core/prescription.h"
 
 #include "core/dates.h"
+#include "core/reporttext.h"
 
 #include <QLocale>
 
@@ -94,19 +95,12 @@ QString doctorShortName(const QString& drName)
     return text;
 }
 
-QString printedBirthday(const QString& birthday)
-{
-    if (isBlankDate(birthday))
-        return {};
-    return birthday.mid(8, 2) + QLatin1Char('.') + birthday.mid(5, 2) + QLatin1Char('.') + birthday.mid(0, 4);
-}
-
 QList<QPair<QString, QString>> receptReplacements(const ReceptFields& fields, int formKind)
 {
     QList<QPair<QString, QString>> pairs{
         {QStringLiteral("###Family&"), fields.patient},
         {QStringLiteral("###Family1&"), fields.doctor},
-        {QStringLiteral("###Age&"), printedBirthday(fields.birthday)},
+        {QStringLiteral("###Age&"), isBlankDate(fields.birthday) ? QString() : printedBirthday(fields.birthday)},
         {QStringLiteral("###Date&"), fields.date},
         {QStringLiteral("###Nmb&"), fields.cardNumber},
     };
@@ -130,9 +124,7 @@ QString receptDate(const QDate& date) { return QLocale().toString(date, QLocale:
 
 QString receptFileName(const QString& fam, const QDateTime& now, int cnt)
 {
-    return fam + QLatin1Char(' ') + receptDate(now.date()) + QLatin1Char(' ') +
-           now.time().toString(QStringLiteral("hh-mm")) + QLatin1Char(' ') + QString::number(cnt) +
-           QStringLiteral(" recept.docx");
+    return reportBaseName(fam, now.date(), now.time(), cnt, QLocale()) + QStringLiteral(" recept.docx");
 }
 
 QString nextReceptFileName(const QString& fam, const QDateTime& now, int& cnt,

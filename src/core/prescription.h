@@ -42,9 +42,6 @@ std::array<int, kReceptLines> receptSlotLines(int formKind);
 QString patientShortName(const QString& fam, const QString& name1, const QString& name2);
 // The physician's full name as "Петров С.И."; a name of one or two words keeps what there is.
 QString doctorShortName(const QString& drName);
-// "yyyy-mm-dd" as "dd.mm.yyyy", cut by character positions whatever the text holds; a blank
-// date (no digits, e.g. an empty mask) prints nothing.
-QString printedBirthday(const QString& birthday);
 
 struct ReceptLine {
     QString form;      // dosage form
@@ -56,7 +53,7 @@ struct ReceptLine {
 struct ReceptFields {
     QString patient;
     QString doctor;
-    QString birthday;  // as the birthday edit holds it
+    QString birthday;  // as the birthday edit holds it; printed "dd.mm.yyyy", a blank one not at all
     QString date;      // today, as printed
     QString cardNumber;
     std::array<ReceptLine, kReceptLines> lines;

@@ -1,7 +1,11 @@
 #include "record/textview.h"
 
 #include "core/patientrules.h"
+#include "core/reporttext.h"
+#include "core/rtfdocument.h"
 #include "core/textutil.h"
+#include "core/settings.h"
+#include "platform/wordprocessor.h"
 #include "data/datamodule.h"
 #include "data/fieldbinding.h"
 #include "widgets/appcontext.h"
@@ -11,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -29,8 +34,6 @@ TfmShow::TfmShow(AppContext& context, QWidget* parent)
     tbtnSaveToDB = addToolCommand(bar, "tbtnSaveToDB", QStringLiteral("Сохранить в базе пациентов"),
                                   QStringLiteral("diary"));
     tbtnSaveToWord = addToolCommand(bar, "tbtnSaveToWord", QStringLiteral("Сохранить в файл"), QStringLiteral("report"));
-    // Writing the text into a word-processor file arrives with the documents.
-    tbtnSaveToWord->setEnabled(false);
     bar->addSeparator();
     tbtnExit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
 
@@ -47,6 +50,7 @@ TfmShow::TfmShow(AppContext& context, QWidget* parent)
     connect(tbtnDelHyph, &QToolButton::clicked, this, &TfmShow::tbtnDelHyphClick);
     connect(tbtnCopyAll, &QToolButton::clicked, this, &TfmShow::tbtnCopyAllClick);
     connect(tbtnSaveToDB, &QToolButton::clicked, this, &TfmShow::tbtnSaveToDBClick);
+    connect(tbtnSaveToWord, &QToolButton::clicked, this, &TfmShow::tbtnSaveToWordClick);
     connect(tbtnExit, &QToolButton::clicked, this, &QDialog::accept);
     resize(880, 560);
 }
@@ -65,6 +69,7 @@ void TfmShow::showEvent(QShowEvent* event)
 
 void TfmShow::FormShow()
 {
+    cnt = 0;  // the window is made once; each showing numbers its exports from 1
     const data::Dataset& patients = *context_.dm->fdqMain;
     const data::Dataset& diary = *context_.dm->fdqData;
     if (patients.isOpen() && patients.currentRow() >= 0 && diary.isOpen() && diary.currentRow() >= 0) {
@@ -118,4 +123,23 @@ void TfmShow::tbtnCopyAllClick()
 void TfmShow::tbtnSaveToDBClick()
 {
     writeText(widgets::memoText(*DBMemo1->document()));
+}
+
+void TfmShow::tbtnSaveToWordClick()
+{
+    // Rich Text opens in every word processor, also under the ".doc" name the export keeps.
+    ++cnt;
+    const QString path = context_.settings->ReportCatalog + QStringLiteral("diary") + QString::number(cnt) +
+                         QStringLiteral(".doc");
+    const QByteArray rtf = core::diaryRtf(DBMemo1->toPlainText(),
+                                          core::reportDateTimeLine(QDateTime::currentDateTime(), QLocale()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit()) {
+        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral("\n") +
+                                   file.errorString());
+        return;
+    }
+    if (!context_.word || !context_.word->isRegistered() || !context_.word->show(path))
+        context_.messages->information(QStringLiteral("Текст сохранен в файле ") + path +
+                                       QStringLiteral("\nПрограмма для его просмотра не найдена."));
 }

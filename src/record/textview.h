@@ -25,12 +25,14 @@ private slots:
     void tbtnDelHyphClick();
     void tbtnCopyAllClick();
     void tbtnSaveToDBClick();
+    void tbtnSaveToWordClick();
 
 private:
     bool writeText(const QString& text);
 
     AppContext& context_;
     WindowTransaction transaction_;
+    int cnt = 0;  // exports made from this window
 
     QToolButton* tbtnDelHyph = nullptr;
     QToolButton* tbtnCopyAll = nullptr;

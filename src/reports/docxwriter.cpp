@@ -139,6 +139,25 @@ private:
         w.writeEndElement();
     }
 
+    // A shape's frame at its own origin and its preset outline.
+    static void writeGeometry(QXmlStreamWriter& w, const QString& cx, const QString& cy, bool flipV, const char* preset)
+    {
+        w.writeStartElement("a:xfrm");
+        if (flipV)
+            w.writeAttribute("flipV", "1");
+        w.writeEmptyElement("a:off");
+        w.writeAttribute("x", "0");
+        w.writeAttribute("y", "0");
+        w.writeEmptyElement("a:ext");
+        w.writeAttribute("cx", cx);
+        w.writeAttribute("cy", cy);
+        w.writeEndElement();
+        w.writeStartElement("a:prstGeom");
+        w.writeAttribute("prst", preset);
+        w.writeEmptyElement("a:avLst");
+        w.writeEndElement();
+    }
+
     void writePicture(QXmlStreamWriter& w, const WordDocument::Run& r) const
     {
         const WordDocument::Picture& pic = pictures_[r.picture];
@@ -178,18 +197,7 @@ private:
         w.writeEndElement();
         w.writeEndElement();  // blipFill
         w.writeStartElement("pic:spPr");
-        w.writeStartElement("a:xfrm");
-        w.writeEmptyElement("a:off");
-        w.writeAttribute("x", "0");
-        w.writeAttribute("y", "0");
-        w.writeEmptyElement("a:ext");
-        w.writeAttribute("cx", cx);
-        w.writeAttribute("cy", cy);
-        w.writeEndElement();
-        w.writeStartElement("a:prstGeom");
-        w.writeAttribute("prst", "rect");
-        w.writeEmptyElement("a:avLst");
-        w.writeEndElement();
+        writeGeometry(w, cx, cy, false, "rect");
         w.writeEndElement();  // spPr
         w.writeEndElement();  // pic
         w.writeEndElement();  // graphicData
@@ -249,20 +257,7 @@ private:
         w.writeStartElement("wps:wsp");
         w.writeEmptyElement("wps:cNvCnPr");
         w.writeStartElement("wps:spPr");
-        w.writeStartElement("a:xfrm");
-        if ((l.y2 - l.y1) * (l.x2 - l.x1) < 0)
-            w.writeAttribute("flipV", "1");
-        w.writeEmptyElement("a:off");
-        w.writeAttribute("x", "0");
-        w.writeAttribute("y", "0");
-        w.writeEmptyElement("a:ext");
-        w.writeAttribute("cx", cx);
-        w.writeAttribute("cy", cy);
-        w.writeEndElement();
-        w.writeStartElement("a:prstGeom");
-        w.writeAttribute("prst", "line");
-        w.writeEmptyElement("a:avLst");
-        w.writeEndElement();
+        writeGeometry(w, cx, cy, (l.y2 - l.y1) * (l.x2 - l.x1) < 0, "line");
         w.writeStartElement("a:ln");
         w.writeAttribute("w", emu(l.weight));
         w.writeStartElement("a:solidFill");

@@ -4,7 +4,7 @@
 #include "core/settings.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
-#include "platform/desktop.h"
+#include "platform/wordprocessor.h"
 #include "record/datefieldbinding.h"
 #include "reports/receptdocument.h"
 #include "widgets/appcontext.h"
@@ -265,7 +265,8 @@ bool TfmRecept::createPrescription()
         ctx_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path);
         return false;
     }
-    // The desktop's word processor opens it in front of us, ready for printing.
-    ctx_.desktop->openFile(path);
+    // The word processor opens it in front of us, ready for printing.
+    if (ctx_.word)
+        ctx_.word->show(path);
     return true;
 }

@@ -6,6 +6,7 @@ struct AppSettings;
 }
 namespace platform {
 class Desktop;
+class WordProcessor;
 }
 class TdmDoctor;
 
@@ -22,6 +23,7 @@ struct AppContext {
     widgets::MessageService* messages = nullptr;
     widgets::FileDialogService* files = nullptr;
     platform::Desktop* desktop = nullptr;
+    platform::WordProcessor* word = nullptr;  // may be absent: no word processor then
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
 };

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
+#include "platform/wordprocessor.h"
 #include "record/diarywindow.h"
 #include "record/patientcard.h"
 #include "support/sqlfile.h"
@@ -33,6 +34,7 @@ struct Program {
     widgets::ScriptedMessageService messages;
     widgets::ScriptedFileDialogService files;
     platform::RecordingDesktop desktop;
+    platform::RecordingWordProcessor word;
     TdmDoctor dm{messages};
     AppContext context;
     std::unique_ptr<TfmMain> main;
@@ -43,6 +45,7 @@ struct Program {
         context.messages = &messages;
         context.files = &files;
         context.desktop = &desktop;
+        context.word = &word;
         context.dm = &dm;
         main = std::make_unique<TfmMain>(context, dir);
         context.showAllDiaryRecords = [this] { main->showAllDiaryRecords(); };
@@ -143,7 +146,7 @@ TEST(PhysicianWorkflow, ClosingTheProgramWithTheCardOpenStoresTheCard)
 }
 
 // F8: the drug base, two ticked drugs, "Сборка рецепта", "Создать рецепт": a prescription in the
-// reports folder, opened with the desktop, and no tick left in the file.
+// reports folder, shown in the word processor, and no tick left in the file.
 TEST(PhysicianWorkflow, PrescriptionFromTheMainWindow)
 {
     testsupport::TempAppDir dir;
@@ -184,7 +187,7 @@ TEST(PhysicianWorkflow, PrescriptionFromTheMainWindow)
     EXPECT_FALSE(shownDrug.isEmpty());
     const QStringList saved = QDir(dir.file("reports")).entryList({"Громова *recept.docx"});
     ASSERT_EQ(saved.size(), 1);
-    ASSERT_EQ(program.desktop.opened.size(), 1);
-    EXPECT_EQ(program.desktop.opened[0].toLocalFile(), dir.file("reports/" + saved[0]));
+    ASSERT_EQ(program.word.shown.size(), 1);
+    EXPECT_EQ(program.word.shown[0], dir.file("reports/" + saved[0]));
     EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from recept where \"check\" <> 0").toInt(), 0);
 }

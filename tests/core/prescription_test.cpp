@@ -38,13 +38,17 @@ TEST(Prescription, ShortNamesKeepOnlyWhatThereIs)
         EXPECT_EQ(doctorShortName(d.full), QString::fromUtf8(d.shortName)) << d.full;
 }
 
-TEST(Prescription, BirthdayIsCutByPositions)
+TEST(Prescription, BirthdayIsCutByPositionsAndABlankOnePrintsNothing)
 {
-    EXPECT_EQ(printedBirthday("1956-03-09"), "09.03.1956");
-    EXPECT_EQ(printedBirthday("09.03.1956"), "56..1.09.0");  // not stored form: cut all the same
-    EXPECT_EQ(printedBirthday("1956"), "..1956");
-    EXPECT_EQ(printedBirthday(""), "");
-    EXPECT_EQ(printedBirthday("--"), "");  // the empty date mask
+    const auto age = [](const QString& birthday) {
+        ReceptFields f;
+        f.birthday = birthday;
+        return receptReplacements(f, 0).at(2);
+    };
+    EXPECT_EQ(age("1956-03-09"), (QPair<QString, QString>{"###Age&", "09.03.1956"}));
+    EXPECT_EQ(age("09.03.1956").second, "56..1.09.0");  // not stored form: cut all the same
+    EXPECT_EQ(age("").second, "");
+    EXPECT_EQ(age("--").second, "");  // the empty date mask
 }
 
 TEST(Prescription, PhrasesAndInstructionLists)
@@ -148,6 +152,7 @@ TEST(Prescription, FileNamesAreNumberedAndNeverReused)
 {
     const QDateTime now(QDate(2026, 12, 12), QTime(9, 5));
     EXPECT_EQ(receptFileName("Иванова", now, 1), "Иванова 12.12.2026 09-05 1 recept.docx");
+    EXPECT_EQ(receptFileName("Иванова/../x", now, 1), "Иванова_.._x 12.12.2026 09-05 1 recept.docx");
     int cnt = 0;
     EXPECT_EQ(nextReceptFileName("Иванова", now, cnt, {}), "Иванова 12.12.2026 09-05 1 recept.docx");
     EXPECT_EQ(nextReceptFileName("Иванова", now, cnt, {}), "Иванова 12.12.2026 09-05 2 recept.docx");

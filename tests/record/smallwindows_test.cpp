@@ -226,7 +226,7 @@ TEST_F(TextViewTest, JoinedLinesAreStoredWhenTheWindowCloses)
     TfmShow window(context);
     show(window);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Крылов Анна Петровна   2024-05-17"));
-    EXPECT_FALSE(child<QToolButton>(window, "tbtnSaveToWord")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(window, "tbtnSaveToWord")->isEnabled());
 
     click(window, "tbtnDelHyph");
     EXPECT_EQ(child<QPlainTextEdit>(window, "DBMemo1")->toPlainText(), QStringLiteral("АД 150/90, пульс 78."));

@@ -22,6 +22,7 @@ PrescriptionTest::PrescriptionTest() : dbPath(dir.filePath(QStringLiteral("main.
     context.messages = &messages;
     context.files = &files;
     context.desktop = &desktop;
+    context.word = &word;
     context.showAllDiaryRecords = [] {};
 }
 

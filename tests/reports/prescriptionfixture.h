@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
+#include "platform/wordprocessor.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
@@ -41,6 +42,7 @@ protected:
     widgets::ScriptedMessageService messages;
     widgets::ScriptedFileDialogService files;
     platform::RecordingDesktop desktop;
+    platform::RecordingWordProcessor word;
     core::AppSettings settings;
     std::unique_ptr<TdmDoctor> dm;
     AppContext context;

@@ -180,8 +180,8 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
                         .match(saved[i])
                         .hasMatch())
             << saved[i].toStdString();
-    ASSERT_EQ(desktop.opened.size(), 3);
-    EXPECT_EQ(desktop.opened[0].toLocalFile(), QDir(settings.ReportCatalog).filePath(saved[0]));
+    ASSERT_EQ(word.shown.size(), 3);
+    EXPECT_EQ(word.shown[0], QDir(settings.ReportCatalog).filePath(saved[0]));
 
     QStringList docs;
     for (const QString& name : saved)
@@ -279,7 +279,7 @@ TEST_F(Recept, FailuresAreSaidAndTheWindowKeepsWhatWasTyped)
     EXPECT_TRUE(messages.texts()[0].startsWith("Ошибка сохранения файла " + settings.ReportCatalog + "Иванова "))
         << messages.texts()[0].toStdString();
     EXPECT_TRUE(messages.texts()[0].endsWith(" 1 recept.docx"));
-    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(word.shown.isEmpty());
 
     // Put right, the same window saves what was typed.
     messages.clear();

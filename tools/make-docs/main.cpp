@@ -1,6 +1,6 @@
 // make-docs: the documents and pictures shipped in the program folder, made from text sources.
 //   make-docs docx SCRIPT OUT.docx            a template from a document description
-//   make-docs picture SOURCE.svg OUT WIDTH DPI   a PNG or JPEG drawn from an SVG drawing
+//   make-docs picture SOURCE.svg WIDTH DPI OUT   a PNG or JPEG drawn from an SVG drawing
 #include "templatescript.h"
 
 #include "reports/worddocument.h"
@@ -59,6 +59,6 @@ int main(int argc, char** argv)
     if (args.size() == 4 && args[1] == u"docx")
         return makeDocx(args[2], args[3]);
     if (args.size() == 6 && args[1] == u"picture")
-        return makePicture(args[2], args[3], args[4].toInt(), args[5].toInt());
-    return fail(QStringLiteral("usage: make-docs docx SCRIPT OUT | picture SVG OUT WIDTH DPI"));
+        return makePicture(args[2], args[5], args[3].toInt(), args[4].toInt());
+    return fail(QStringLiteral("usage: make-docs docx SCRIPT OUT | picture SVG WIDTH DPI OUT"));
 }
