@@ -6,6 +6,7 @@
 #include "record/patientcard.h"
 #include "record/textfieldshow.h"
 #include "record/textview.h"
+#include "reports/drugwindow.h"
 #include "reports/reportcfgwindow.h"
 
 LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
@@ -14,6 +15,7 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     patientCard_ = std::make_unique<TfmDataEdit>(context, &mainWindow);
     diary_ = std::make_unique<TfmPntData1>(context, &mainWindow);
     textFieldShow_ = std::make_unique<TfmTextFieldShow>(context, &mainWindow);
+    drug_ = std::make_unique<TfmDrug>(context, &mainWindow);
     textView_ = std::make_unique<TfmShow>(context, &mainWindow);
     reportCfg_ = std::make_unique<TfmReportCfg>(context, &mainWindow);
 
@@ -35,6 +37,7 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     windows.diary = [this] { diary_->exec(); };
     windows.textView = [this] { textView_->exec(); };
     windows.calendar = [this] { calendar_->exec(); };
+    windows.drugBase = [this] { drug_->exec(); };
     windows.report = [this] { reportCfg_->exec(); };
     mainWindow.enableWindowCommands();
 }

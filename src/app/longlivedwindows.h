@@ -8,6 +8,7 @@ class TfmDataEdit;
 class TfmPntData1;
 class TfmTextFieldShow;
 class TfmShow;
+class TfmDrug;
 class TfmReportCfg;
 
 // The windows made once at start-up, in the program's fixed order, hidden until called, and
@@ -26,6 +27,7 @@ private:
     std::unique_ptr<TfmDataEdit> patientCard_;
     std::unique_ptr<TfmPntData1> diary_;
     std::unique_ptr<TfmTextFieldShow> textFieldShow_;
+    std::unique_ptr<TfmDrug> drug_;
     std::unique_ptr<TfmShow> textView_;
     std::unique_ptr<TfmReportCfg> reportCfg_;
 };

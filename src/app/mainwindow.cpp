@@ -312,7 +312,7 @@ void TfmMain::buildCommands()
         {analysis, "Коморбидность", "mnComorbidity", K(), nullptr, nullptr, Bar::None, nullptr, false, "comorbidity"},
         {help, "Калькуляторы", "mnCalc", K(Qt::Key_F6), "tbtnCalc", "Калькуляторы", Bar::Main, calc, false, "calculator"},
         {help, "МКБ-10", "mnICD10", K(Qt::Key_F7), "tbtnICD10", "МКБ-10", Bar::Main, nullptr, false, "icd10"},
-        {help, "Рецепт ", "mnRecept", K(Qt::Key_F8), "tbtnRecept", "Выписка рецепта", Bar::Main, nullptr, false, "prescription"},
+        {help, "Рецепт ", "mnRecept", K(Qt::Key_F8), "tbtnRecept", "Выписка рецепта", Bar::Main, &TfmMain::mnReceptClick, false, "prescription"},
         {help, "Календарь", "mnCalendar", K(), "tbtnCalendar", "Календарь", Bar::Main, &TfmMain::mnCalendarClick, true, "calendar"},
         {help, "Рекомендации", "mnCureSyndroms", K(Qt::Key_F9), "tbtnCureSyndrom", "Рекомендации", Bar::Main, nullptr, false, "recommendations"},
         {help, "Фармакология", "mnPharm", K(), "tbtnPharm", "Фармсправочник", Bar::Main, nullptr, true, "pharmacology"},
@@ -515,6 +515,7 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled("mnGraph", "tbtnGraph", db);
     setCommandEnabled("mnInformation", nullptr, db);
     setCommandEnabled("mnCalendar", "tbtnCalendar", bool(windows.calendar));
+    setCommandEnabled("mnRecept", "tbtnRecept", db && bool(windows.drugBase));
     setCommandEnabled("mnReportPreview", "tbtnRepPreview", db && bool(windows.report));
     DBComboBoxEh1->setEnabled(db);
 }
@@ -637,6 +638,12 @@ void TfmMain::mnCalendarClick()
 {
     if (windows.calendar)
         windows.calendar();
+}
+
+void TfmMain::mnReceptClick()
+{
+    if (windows.drugBase)
+        windows.drugBase();
 }
 
 void TfmMain::DBComboBoxEh1Change(int index)

@@ -45,6 +45,7 @@ public:
         std::function<void()> diary;
         std::function<void()> textView;
         std::function<void()> calendar;
+        std::function<void()> drugBase;
         std::function<void()> report;
     };
     Windows windows;
@@ -79,6 +80,7 @@ public slots:
     void tbtnGraphClick();
     void mnInformationClick();
     void mnCalendarClick();
+    void mnReceptClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

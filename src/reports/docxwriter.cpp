@@ -118,16 +118,23 @@ private:
     {
         w.writeStartElement("w:r");
         writeRunProperties(w, r.format);
-        const QStringList pieces = xmlSafe(r.text).split(u'\t');
-        for (qsizetype i = 0; i < pieces.size(); ++i) {
-            if (i > 0)
-                w.writeEmptyElement("w:tab");
-            if (pieces[i].isEmpty())
-                continue;
-            w.writeStartElement("w:t");
-            w.writeAttribute("xml:space", "preserve");
-            w.writeCharacters(pieces[i]);
-            w.writeEndElement();
+        const QStringList pages = r.text.split(u'\f');
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            if (page > 0) {
+                w.writeEmptyElement("w:br");
+                w.writeAttribute("w:type", "page");
+            }
+            const QStringList pieces = xmlSafe(pages[page]).split(u'\t');
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                if (i > 0)
+                    w.writeEmptyElement("w:tab");
+                if (pieces[i].isEmpty())
+                    continue;
+                w.writeStartElement("w:t");
+                w.writeAttribute("xml:space", "preserve");
+                w.writeCharacters(pieces[i]);
+                w.writeEndElement();
+            }
         }
         w.writeEndElement();
     }
@@ -364,8 +371,10 @@ private:
             w.writeAttribute("r:id", "rIdFooter1");
         }
         w.writeEmptyElement("w:pgSz");
-        w.writeAttribute("w:w", twips(WordDocument::kPageWidth));
-        w.writeAttribute("w:h", twips(WordDocument::kPageHeight));
+        w.writeAttribute("w:w", twips(d_.pageWidth_));
+        w.writeAttribute("w:h", twips(d_.pageHeight_));
+        if (d_.pageWidth_ > d_.pageHeight_)
+            w.writeAttribute("w:orient", "landscape");
         w.writeEmptyElement("w:pgMar");
         w.writeAttribute("w:top", twips(d_.margins_.top));
         w.writeAttribute("w:right", twips(d_.margins_.right));

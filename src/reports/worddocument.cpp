@@ -135,6 +135,8 @@ void WordDocument::close()
     para_ = run_ = 0;
     font_ = CharFormat{};
     margins_ = Margins{};
+    pageWidth_ = kPageWidth;
+    pageHeight_ = kPageHeight;
     pictures_.clear();
     lines_.clear();
     parts_.clear();
@@ -175,6 +177,13 @@ WordDocument::ParaFormat WordDocument::paragraphFormat() const { return story()[
 void WordDocument::setPageMargins(double top, double bottom, double left, double right)
 {
     margins_ = Margins{top, bottom, left, right};
+    changed();
+}
+
+void WordDocument::setPageSize(double width, double height)
+{
+    pageWidth_ = width;
+    pageHeight_ = height;
     changed();
 }
 

@@ -58,6 +58,10 @@ public:
 
     // Page margins in points.
     void setPageMargins(double top, double bottom, double left, double right);
+    // Paper size in points (A4 portrait until set); wider than high prints in landscape.
+    void setPageSize(double width, double height);
+    double pageWidth() const { return pageWidth_; }
+    double pageHeight() const { return pageHeight_; }
 
     // Character format of the text typed next.
     void setFontName(const QString& name);
@@ -66,7 +70,8 @@ public:
     void setItalic(bool on);
     const CharFormat& font() const { return font_; }
 
-    // Types text at the insertion point; CR LF (or a lone CR or LF) starts a new paragraph.
+    // Types text at the insertion point; CR LF (or a lone CR or LF) starts a new paragraph, a
+    // form feed (character 12) starts a new page.
     void typeText(const QString& text);
     // Insertion point at the start / end of the current story (the body or the footer).
     void homeKey();
@@ -134,7 +139,7 @@ private:
     void insertRun(Run run);
     void breakParagraph();
     static bool hasTypedContent(const QList<Paragraph>& story);
-    double textWidth() const { return kPageWidth - margins_.left - margins_.right; }
+    double textWidth() const { return pageWidth_ - margins_.left - margins_.right; }
 
     bool open_ = false;
     bool saved_ = true;
@@ -145,6 +150,8 @@ private:
     int run_ = 0;   // and the run index before which text is inserted
     CharFormat font_;
     Margins margins_;
+    double pageWidth_ = kPageWidth;
+    double pageHeight_ = kPageHeight;
     QList<Picture> pictures_;
     QList<Line> lines_;
     // An opened template: its parts as read, the body parsed for replacements.

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
+#include "platform/wordprocessor.h"
 #include "record/diarywindow.h"
 #include "record/patientcard.h"
 #include "support/sqlfile.h"
@@ -14,10 +15,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -29,6 +34,7 @@ struct Program {
     widgets::ScriptedMessageService messages;
     widgets::ScriptedFileDialogService files;
     platform::RecordingDesktop desktop;
+    platform::RecordingWordProcessor word;
     TdmDoctor dm{messages};
     AppContext context;
     std::unique_ptr<TfmMain> main;
@@ -39,6 +45,7 @@ struct Program {
         context.messages = &messages;
         context.files = &files;
         context.desktop = &desktop;
+        context.word = &word;
         context.dm = &dm;
         main = std::make_unique<TfmMain>(context, dir);
         context.showAllDiaryRecords = [this] { main->showAllDiaryRecords(); };
@@ -136,4 +143,51 @@ TEST(PhysicianWorkflow, ClosingTheProgramWithTheCardOpenStoresTheCard)
         EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join("|").toStdString();
     }
     EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fmain where fam = 'Орлова'").toInt(), 1);
+}
+
+// F8: the drug base, two ticked drugs, "Сборка рецепта", "Создать рецепт": a prescription in the
+// reports folder, shown in the word processor, and no tick left in the file.
+TEST(PhysicianWorkflow, PrescriptionFromTheMainWindow)
+{
+    testsupport::TempAppDir dir;
+    ASSERT_TRUE(dir.hasDatabase());
+    for (const char* name : {"recept1.docx", "recept3.docx"})
+        QFile::copy(QDir(testsupport::shippedAppDir()).filePath(name), dir.file(name));
+    QDir().mkpath(dir.file("reports"));
+    dir.write("Nimbrel.ini", "[System]\nDataBase=main.sqlite\n[Report]\nReportCatalog=" +
+                                 dir.file("reports/").toUtf8() + "\nDoctorName=Петров Сергей Иванович\n");
+    testsupport::execSql(dir.dbPath(), "insert into fmain (fam, name1, name2, birthday, data_last) "
+                                       "values ('Громова', 'Вера', 'Ильинична', '1950-05-06', '2999-01-01')");
+    Program program(dir.path());
+    EXPECT_TRUE(program.main->action("mnRecept")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(program.main.get(), "tbtnRecept")->isEnabled());
+
+    QString shownDrug;
+    QTimer::singleShot(0, program.main.get(), [&] {
+        auto* base = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->windowTitle(), "База лекарственных препаратов");
+        auto* grid = child<QTableView>(base, "DBGridEh1");
+        ASSERT_GE(grid->model()->rowCount(), 2);
+        for (int row : {0, 1})
+            grid->model()->setData(grid->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+        QTimer::singleShot(0, base, [&] {
+            auto* recept = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(recept, nullptr);
+            EXPECT_EQ(recept->windowTitle(), "Подготовка рецепта");
+            EXPECT_EQ(child<QLineEdit>(recept, "edPatient")->text(), "Громова В.И.");
+            shownDrug = child<QLineEdit>(recept, "cbxDrug2")->text();
+            child<QPushButton>(recept, "btnOK")->click();
+        });
+        child<QToolButton>(base, "tbtnMakeRep")->click();
+        child<QToolButton>(base, "tbtnExit")->click();
+    });
+    QTest::keyClick(program.main.get(), Qt::Key_F8);
+    EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join("|").toStdString();
+    EXPECT_FALSE(shownDrug.isEmpty());
+    const QStringList saved = QDir(dir.file("reports")).entryList({"Громова *recept.docx"});
+    ASSERT_EQ(saved.size(), 1);
+    ASSERT_EQ(program.word.shown.size(), 1);
+    EXPECT_EQ(program.word.shown[0], dir.file("reports/" + saved[0]));
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from recept where \"check\" <> 0").toInt(), 0);
 }

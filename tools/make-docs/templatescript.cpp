@@ -35,6 +35,10 @@ bool playDocumentScript(const QString& scriptPath, WordDocument& doc, QString* e
         bool ok = true;
         if (cmd == u"margins" && need(4))
             doc.setPageMargins(v[0], v[1], v[2], v[3]);
+        else if (cmd == u"pagesize" && need(2))
+            doc.setPageSize(v[0], v[1]);
+        else if (cmd == u"page" && arg.isEmpty())
+            doc.typeText(QStringLiteral("\f"));
         else if (cmd == u"font" && !arg.isEmpty())
             doc.setFontName(arg.trimmed());
         else if (cmd == u"size" && need(1))

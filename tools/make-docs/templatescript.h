@@ -8,6 +8,7 @@ class WordDocument;
 // Plays a document description, one command a line, on a new WordDocument. The commands are
 // the typist's operations of the document layer:
 //   margins TOP BOTTOM LEFT RIGHT    page margins, points
+//   pagesize WIDTH HEIGHT            paper size, points      page      starts a new page
 //   font NAME | size N | bold on|off | italic on|off
 //   align left|center|right|justify | linespacing N | indent N | before N | after N
 //   t TEXT      types TEXT               p TEXT    types TEXT and ends the paragraph

@@ -1,0 +1,20 @@
+#include "reports/receptdocument.h"
+
+#include "reports/worddocument.h"
+
+ReceptWriteResult writePrescription(const QString& templatePath, const QList<QPair<QString, QString>>& replacements,
+                                    const QString& path)
+{
+    reports::WordDocument document;
+    if (!document.open(templatePath))
+        return ReceptWriteResult::OpenFailed;
+    try {
+        for (const auto& [placeholder, value] : replacements)
+            document.replaceAll(placeholder, value);
+    } catch (const std::exception&) {
+        return ReceptWriteResult::FillFailed;
+    }
+    if (!document.saveAs(path))
+        return ReceptWriteResult::SaveFailed;
+    return ReceptWriteResult::Saved;
+}

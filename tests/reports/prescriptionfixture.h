@@ -1,0 +1,66 @@
+#pragma once
+#include "core/settings.h"
+#include "data/datamodule.h"
+#include "platform/desktop.h"
+#include "platform/wordprocessor.h"
+#include "widgets/appcontext.h"
+#include "widgets/filedialogservice.h"
+#include "widgets/messageservice.h"
+
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace prescriptiontest {
+
+// A program folder with a fresh database, the data module over it and scripted services: the
+// drug base and the prescription window are driven offscreen as the physician would.
+class PrescriptionTest : public ::testing::Test {
+protected:
+    PrescriptionTest();
+    ~PrescriptionTest() override;
+
+    void exec(const QString& sql) const;
+    QList<QVariantList> rows(const QString& sql) const;
+    QVariant scalar(const QString& sql) const;
+
+    // A drug row of the base as the file holds it.
+    void addDrug(const QString& drug, const QString& generic, bool checked = false);
+    qint64 addPatient(const QString& fam, const QString& name1, const QString& name2, const QString& birthday);
+    // Connects the data module, opens its datasets and makes `patient` current.
+    void openData(qint64 patient = 0);
+
+    QString messageTexts() const { return messages.texts().join(QStringLiteral(" | ")); }
+
+    QTemporaryDir dir;
+    QString dbPath;
+    widgets::ScriptedMessageService messages;
+    widgets::ScriptedFileDialogService files;
+    platform::RecordingDesktop desktop;
+    platform::RecordingWordProcessor word;
+    core::AppSettings settings;
+    std::unique_ptr<TdmDoctor> dm;
+    AppContext context;
+};
+
+template <class T>
+T* child(const QWidget& window, const QString& name)
+{
+    T* found = window.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
+    return found;
+}
+
+// Types text as a person would, character by character (Cyrillic has no key codes of its own).
+void typeText(QWidget* editor, const QString& text);
+
+// Runs `inside` once the modal window `window()` returns has been shown, then `exec` returns
+// when `inside` closed it; the drug base shows the prescription window this way.
+void whenShown(const std::function<QWidget*()>& window, const std::function<void()>& inside);
+
+}  // namespace prescriptiontest
