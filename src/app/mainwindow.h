@@ -45,6 +45,8 @@ public:
         std::function<void()> diary;
         std::function<void()> textView;
         std::function<void()> calendar;
+        std::function<void()> icd10;         // the ICD-10 browser as a handbook
+        std::function<void()> comorbidity;
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -77,6 +79,8 @@ public slots:
     void tbtnGraphClick();
     void mnInformationClick();
     void mnCalendarClick();
+    void mnICD10Click();
+    void mnComorbidityClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

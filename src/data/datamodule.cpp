@@ -1,5 +1,6 @@
 #include "data/datamodule.h"
 
+#include "data/textfunctions.h"
 #include "widgets/messageservice.h"
 
 #include <QDate>
@@ -110,6 +111,7 @@ void TdmDoctor::connectTo(const QString& path)
     closeAll();
     databaseName_ = path;
     myFDConnection1.open(path);
+    data::registerTextFunctions(myFDConnection1);
 }
 
 void TdmDoctor::openAll()

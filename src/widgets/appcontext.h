@@ -24,4 +24,6 @@ struct AppContext {
     platform::Desktop* desktop = nullptr;
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
+    // The ICD-10 browser as a code picker for the patient row being edited (set once it exists).
+    std::function<void()> pickIcd10Code;
 };

@@ -1,0 +1,101 @@
+#include "handbooks/handbookgrid.h"
+
+#include "data/dataset.h"
+#include "data/dberror.h"
+#include "widgets/appcontext.h"
+#include "widgets/icons.h"
+#include "widgets/messageservice.h"
+
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace handbooks {
+
+QTableView* makeGrid(AppContext& context, data::DatasetModel* model, const char* name, bool readOnly)
+{
+    auto* grid = new QTableView;
+    grid->setObjectName(QString::fromLatin1(name));
+    model->setParent(grid);
+    model->setReadOnly(readOnly);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (readOnly)
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
+    auto* link = new data::DatasetViewLink(grid, model);
+    QObject::connect(link, &data::DatasetViewLink::failed, grid,
+                     [&context](const QString& message) { context.messages->error(message); });
+    QObject::connect(model, &data::DatasetModel::failed, grid,
+                     [&context](const QString& message) { context.messages->error(message); });
+    return grid;
+}
+
+QTableView* makeGrid(AppContext& context, data::Dataset& dataset, const QList<data::DatasetModel::Column>& columns,
+                     const char* name)
+{
+    auto* model = new data::DatasetModel(dataset);
+    model->setColumns(columns);
+    return makeGrid(context, model, name);
+}
+
+QToolBar* makeNavigator(AppContext& context, data::Dataset& dataset, const char* name)
+{
+    auto* bar = new QToolBar;
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setIconSize(QSize(16, 16));
+    for (const auto& [button, hint, icon] : {std::tuple{"tbtnFirst", "Первая запись", "first"},
+                                             std::tuple{"tbtnLast", "Последняя запись", "last"}}) {
+        auto* b = new QToolButton;
+        b->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(button));
+        b->setToolTip(QString::fromUtf8(hint));
+        b->setIcon(widgets::commandIcon(QString::fromLatin1(icon)));
+        bar->addWidget(b);
+        const bool toFirst = QLatin1String(button) == QLatin1String("tbtnFirst");
+        QObject::connect(b, &QToolButton::clicked, bar, [&context, &dataset, toFirst] {
+            try {
+                if (dataset.isOpen())
+                    toFirst ? dataset.first() : dataset.last();
+            } catch (const std::exception& e) {
+                context.messages->error(data::errorText(e));
+            }
+        });
+    }
+    return bar;
+}
+
+QPlainTextEdit* makeFieldMemo(data::Dataset& dataset, const QString& field, const char* name)
+{
+    auto* memo = new QPlainTextEdit;
+    memo->setObjectName(QString::fromLatin1(name));
+    memo->setReadOnly(true);
+    QPointer<QPlainTextEdit> guard(memo);
+    auto show = [guard, &dataset, field] {
+        if (!guard)
+            return;
+        QString text;
+        try {
+            if (dataset.isOpen() && dataset.currentRow() >= 0)
+                text = dataset.asString(field);
+        } catch (const std::exception&) {
+            // The grid beside it reports what went wrong with the rows.
+        }
+        if (guard->toPlainText() != text)
+            guard->setPlainText(text);
+    };
+    QObject::connect(&dataset, &data::Dataset::currentRowChanged, memo, show);
+    QObject::connect(&dataset, &data::Dataset::dataReset, memo, show);
+    QObject::connect(&dataset, &data::Dataset::rowChanged, memo, show);
+    QObject::connect(&dataset, &data::Dataset::rowRemoved, memo, show);
+    show();
+    return memo;
+}
+
+}  // namespace handbooks
