@@ -94,6 +94,7 @@ QPlainTextEdit* makeFieldMemo(data::Dataset& dataset, const QString& field, cons
     QObject::connect(&dataset, &data::Dataset::dataReset, memo, show);
     QObject::connect(&dataset, &data::Dataset::rowChanged, memo, show);
     QObject::connect(&dataset, &data::Dataset::rowRemoved, memo, show);
+    QObject::connect(&dataset, &data::Dataset::stateChanged, memo, show);  // rows are read before it opens
     show();
     return memo;
 }

@@ -143,8 +143,7 @@ TEST_F(Icd10Browser, AddedDiseaseTakesCodeAndCommentAndIsStoredFromItsCard)
         EXPECT_TRUE(name->text().isEmpty());
         EXPECT_EQ(child<QLineEdit>(*card, "dbedCode")->text(), QStringLiteral("I20.8"));
         EXPECT_EQ(child<QLineEdit>(*card, "edGroupCode")->text(), QStringLiteral("I20-I25"));
-        name->setFocus();
-        QTest::keyClicks(name, QStringLiteral("Стенокардия покоя"));
+        typeInto(name, QStringLiteral("Стенокардия покоя"));
         child<QPushButton>(*card, "btnExit")->click();
     });
     child<QToolButton>(*browser, "tbtnAdd")->click();

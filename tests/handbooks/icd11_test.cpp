@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QToolButton>
 
@@ -51,6 +52,7 @@ TEST_F(Icd11, SearchOpensOnAnginaAndRepeatsOnEveryShowing)
     EXPECT_EQ(child<QLineEdit>(*search, "edCode")->placeholderText(), QStringLiteral("код"));
     EXPECT_EQ(shownCodes(), (QStringList{"BA40", "BA40.0"}));
     EXPECT_EQ(child<QTableView>(*search, "DBGridEh3")->model()->rowCount(), 2);
+    EXPECT_EQ(child<QPlainTextEdit>(*search, "DBMemo1")->toPlainText(), QStringLiteral("Стенокардия"));
 
     search->close();
     child<QLineEdit>(*search, "edQuery")->setText(QStringLiteral("холера"));

@@ -74,6 +74,14 @@ void whenModalShown(std::function<void(QWidget* dialog)> step)
     timer->start();
 }
 
+void typeInto(QWidget* editor, const QString& text)
+{
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 void doubleClickRow(QWidget* grid, int row, int column)
 {
     auto* view = qobject_cast<QAbstractItemView*>(grid);

@@ -53,6 +53,9 @@ T* child(const QWidget& window, const char* name)
 // opens it); the step is expected to close it.
 void whenModalShown(std::function<void(QWidget* dialog)> step);
 
+// Types into an edit as a person would, character by character (Cyrillic has no key codes).
+void typeInto(QWidget* editor, const QString& text);
+
 // Double-clicks the cell of a grid.
 void doubleClickRow(QWidget* grid, int row, int column = 0);
 
