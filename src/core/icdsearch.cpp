@@ -14,46 +14,102 @@ QString cleanedIcdTitle(const QString& title)
     return DeleteAll(title, QStringLiteral("-")).trimmed();
 }
 
-QString foldedPattern(QStringView pattern)
+namespace {
+
+// Reads the code points of UTF-16 text.
+struct Utf16Text {
+    QStringView text;
+    qsizetype size() const { return text.size(); }
+    char32_t at(qsizetype& i) const
+    {
+        const char16_t c = text[i++].unicode();
+        if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
+            return QChar::surrogateToUcs4(c, text[i++].unicode());
+        return c;
+    }
+};
+
+// Greedy matching with one back-track point, the last "%" seen: enough for LIKE, whose only
+// repetition is "%", and linear for the usual "%words%".
+template <class Text>
+bool like(const std::u32string& pattern, const Text& text)
 {
-    QString folded(pattern.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < pattern.size(); ++i)
-        folded[i] = QChar(foldCase(pattern[i].unicode()));
+    std::size_t p = 0;
+    std::size_t starP = std::u32string::npos;
+    qsizetype t = 0;
+    qsizetype starT = 0;
+    const std::size_t pn = pattern.size();
+    const qsizetype tn = text.size();
+    while (t < tn) {
+        if (p < pn && pattern[p] == U'%') {
+            starP = ++p;
+            starT = t;
+            continue;
+        }
+        qsizetype after = t;
+        const char32_t c = text.at(after);
+        if (p < pn && (pattern[p] == U'_' || pattern[p] == foldCase(c))) {
+            ++p;
+            t = after;
+            continue;
+        }
+        if (starP == std::u32string::npos)
+            return false;
+        p = starP;
+        text.at(starT);  // the "%" takes one more character
+        t = starT;
+    }
+    while (p < pn && pattern[p] == U'%')
+        ++p;
+    return p == pn;
+}
+
+}  // namespace
+
+std::u32string foldedPattern(QStringView pattern)
+{
+    std::u32string folded;
+    folded.reserve(std::size_t(pattern.size()));
+    const Utf16Text text{pattern};
+    for (qsizetype i = 0; i < text.size();)
+        folded.push_back(foldCase(text.at(i)));
     return folded;
 }
 
-bool likeMatches(QStringView pattern, QStringView text)
+bool likeMatches(const std::u32string& pattern, QStringView text) { return like(pattern, Utf16Text{text}); }
+
+void EntityList::clear()
 {
-    // Greedy matching with one back-track point: the last "%" seen. Enough for LIKE, whose
-    // only repetition is "%", and linear for the usual "%words%".
-    qsizetype p = 0;
-    qsizetype t = 0;
-    qsizetype starP = -1;
-    qsizetype starT = 0;
-    const qsizetype pn = pattern.size();
-    const qsizetype tn = text.size();
-    while (t < tn) {
-        if (p < pn) {
-            const char16_t pc = pattern[p].unicode();
-            if (pc == u'%') {
-                starP = ++p;
-                starT = t;
-                continue;
-            }
-            if (pc == u'_' || pc == foldCase(text[t].unicode())) {
-                ++p;
-                ++t;
-                continue;
-            }
-        }
-        if (starP < 0)
-            return false;
-        p = starP;
-        t = ++starT;
+    ids_.clear();
+    codes_.clear();
+    titles_.clear();
+}
+
+void EntityList::reserve(qsizetype count)
+{
+    ids_.reserve(count);
+    codes_.reserve(count);
+    titles_.reserve(count);
+}
+
+void EntityList::add(qint64 id, const QString& code, const QString& title)
+{
+    ids_.append(id);
+    codes_.append(code);
+    titles_.append(title);
+}
+
+QList<qint64> EntityList::find(const QString& titlePattern, const QString& codePattern) const
+{
+    const std::u32string title = foldedPattern(titlePattern);
+    const std::u32string code = foldedPattern(codePattern);
+    QList<qint64> found;
+    for (qsizetype i = 0; i < ids_.size(); ++i) {
+        // A missing title or code matches no pattern, as NULL never is LIKE anything.
+        if (!titles_[i].isNull() && !codes_[i].isNull() && likeMatches(title, titles_[i]) && likeMatches(code, codes_[i]))
+            found.append(ids_[i]);
     }
-    while (p < pn && pattern[p] == u'%')
-        ++p;
-    return p == pn;
+    return found;
 }
 
 }  // namespace core

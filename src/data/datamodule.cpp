@@ -1,6 +1,5 @@
 #include "data/datamodule.h"
 
-#include "data/textfunctions.h"
 #include "widgets/messageservice.h"
 
 #include <QDate>
@@ -111,7 +110,6 @@ void TdmDoctor::connectTo(const QString& path)
     closeAll();
     databaseName_ = path;
     myFDConnection1.open(path);
-    data::registerTextFunctions(myFDConnection1);
 }
 
 void TdmDoctor::openAll()

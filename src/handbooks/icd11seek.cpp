@@ -3,6 +3,7 @@
 #include "core/icdsearch.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
+#include "data/icd11search.h"
 #include "handbooks/handbookgrid.h"
 #include "handbooks/icd11clipboard.h"
 #include "widgets/appcontext.h"
@@ -21,15 +22,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// The typed texts travel as bound values, never inside the SQL. The title is compared with
-// letter case folded in every alphabet; codes are Latin, which LIKE folds itself.
-const QString kSearchSql = QStringLiteral("select * from icd113 where ulike(?, title) and code like ?");
-
-}  // namespace
-
-TfmICD11seek::TfmICD11seek(AppContext& context, QWidget* parent) : QDialog(parent), context_(context)
+TfmICD11seek::TfmICD11seek(AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context),
+      search_(std::make_unique<data::Icd11Search>(context.dm->myFDConnection1, *context.dm->fdqICD113))
 {
     setObjectName(QStringLiteral("fmICD11seek"));
     setWindowTitle(QStringLiteral("Поиск в МКБ-11"));
@@ -91,6 +86,8 @@ TfmICD11seek::TfmICD11seek(AppContext& context, QWidget* parent) : QDialog(paren
     resize(820, 640);
 }
 
+TfmICD11seek::~TfmICD11seek() = default;
+
 void TfmICD11seek::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -100,10 +97,8 @@ void TfmICD11seek::showEvent(QShowEvent* event)
 
 bool TfmICD11seek::search()
 {
-    data::Dataset& results = *context_.dm->fdqICD113;
     try {
-        results.setParams({core::containsPattern(edQuery->text()), core::containsPattern(edCode->text())});
-        results.open(kSearchSql);
+        search_->run(core::containsPattern(edQuery->text()), core::containsPattern(edCode->text()));
     } catch (const std::exception& e) {
         context_.messages->error(data::errorText(e));
         return false;

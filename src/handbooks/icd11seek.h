@@ -1,7 +1,12 @@
 #pragma once
 #include <QDialog>
 
+#include <memory>
+
 struct AppContext;
+namespace data {
+class Icd11Search;
+}
 class QLineEdit;
 class QPlainTextEdit;
 class QTableView;
@@ -13,6 +18,7 @@ class TfmICD11seek : public QDialog {
     Q_OBJECT
 public:
     explicit TfmICD11seek(AppContext& context, QWidget* parent = nullptr);
+    ~TfmICD11seek() override;
 
     // Re-reads the results for the current inputs; false (the message shown) on a failure.
     bool search();
@@ -27,6 +33,7 @@ private slots:
 
 private:
     AppContext& context_;
+    std::unique_ptr<data::Icd11Search> search_;
     QLineEdit* edQuery = nullptr;
     QLineEdit* edCode = nullptr;
     QToolButton* sbtnTitlePage = nullptr;

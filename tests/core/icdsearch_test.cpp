@@ -44,6 +44,8 @@ TEST(IcdSearch, LikeFoldsCaseInEveryAlphabetAndKeepsItsWildcards)
         {"%це", "Сердце", true},
         {"%це", "Сердцем", false},
         {"%ü%", "MÜLLER", true},
+        {"_", "𝔸", true},  // one character beyond the first plane, as SQLite counts it
+        {"%𝔸б%", "x𝔸Б", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(like(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)), c.matches)
