@@ -2,6 +2,8 @@
 
 #include "core/textutil.h"
 
+#include <optional>
+
 namespace core {
 
 QString containsPattern(const QString& typed)
@@ -92,21 +94,56 @@ void EntityList::reserve(qsizetype count)
     titles_.reserve(count);
 }
 
+namespace {
+
+// The text with every character folded, kept so a search folds only its pattern. Characters
+// beyond the first plane stay as they are (no alphabet of the classification has them).
+QString foldedText(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded) {
+        if (!c.isSurrogate())
+            c = QChar(char16_t(foldCase(c.unicode())));
+    }
+    return folded;
+}
+
+// The piece between "%...%" when the pattern is only that, so a plain substring search serves.
+std::optional<QString> plainPiece(const QString& pattern)
+{
+    if (pattern.size() < 2 || !pattern.startsWith(QLatin1Char('%')) || !pattern.endsWith(QLatin1Char('%')))
+        return std::nullopt;
+    const QString piece = pattern.mid(1, pattern.size() - 2);
+    if (piece.contains(QLatin1Char('%')) || piece.contains(QLatin1Char('_')))
+        return std::nullopt;
+    return foldedText(piece);
+}
+
+bool matches(const QString& folded, const std::optional<QString>& piece, const std::u32string& pattern)
+{
+    return piece ? folded.contains(*piece) : likeMatches(pattern, folded);
+}
+
+}  // namespace
+
 void EntityList::add(qint64 id, const QString& code, const QString& title)
 {
     ids_.append(id);
-    codes_.append(code);
-    titles_.append(title);
+    codes_.append(code.isNull() ? QString() : foldedText(code));
+    titles_.append(title.isNull() ? QString() : foldedText(title));
 }
 
 QList<qint64> EntityList::find(const QString& titlePattern, const QString& codePattern) const
 {
     const std::u32string title = foldedPattern(titlePattern);
     const std::u32string code = foldedPattern(codePattern);
+    const std::optional<QString> titlePiece = plainPiece(titlePattern);
+    const std::optional<QString> codePiece = plainPiece(codePattern);
     QList<qint64> found;
     for (qsizetype i = 0; i < ids_.size(); ++i) {
         // A missing title or code matches no pattern, as NULL never is LIKE anything.
-        if (!titles_[i].isNull() && !codes_[i].isNull() && likeMatches(title, titles_[i]) && likeMatches(code, codes_[i]))
+        if (!titles_[i].isNull() && !codes_[i].isNull() && matches(titles_[i], titlePiece, title)
+            && matches(codes_[i], codePiece, code))
             found.append(ids_[i]);
     }
     return found;

@@ -59,3 +59,29 @@ TEST(IcdSearch, CopiedTitleLosesEveryDashAndOuterBlanks)
               QStringLiteral("Стенокардия ПринцметалаГиллера"));
     EXPECT_EQ(cleanedIcdTitle(QString()), QString());
 }
+
+TEST(IcdSearch, EntityListFindsByTitleAndCodeInTableOrder)
+{
+    EntityList list;
+    list.add(7, QStringLiteral("BA40"), QStringLiteral("- - Стенокардия"));
+    list.add(3, QStringLiteral("BA40.0"), QStringLiteral("Нестабильная СТЕНОКАРДИЯ"));
+    list.add(9, QStringLiteral("1A01"), QStringLiteral("Болезнь д'Эрелля"));
+    list.add(4, QString(), QStringLiteral("Стенокардия без кода"));  // NULL never matches
+    list.add(5, QStringLiteral("8A00"), QString());
+    struct Case {
+        const char* title;
+        const char* code;
+        QList<qint64> ids;
+    };
+    const Case cases[] = {
+        {"%стенокардия%", "%%", {7, 3}},
+        {"%СТЕНОКАРДИЯ%", "%a40.%", {3}},
+        {"%д'э%", "%%", {9}},
+        {"%бол_знь%", "%%", {9}},          // "_" and "%" inside keep their meaning
+        {"%с%н%я%", "%%", {7, 3}},
+        {"%%", "%%", {7, 3, 9}},
+        {"%нет%", "%%", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(list.find(QString::fromUtf8(c.title), QString::fromUtf8(c.code)), c.ids) << c.title << " " << c.code;
+}
