@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/dberror.h"
+#include "data/patientdiagnoses.h"
 #include "handbooks/comorbiddbwindow.h"
 #include "handbooks/storechanges.h"
 #include "widgets/appcontext.h"
@@ -123,6 +124,30 @@ std::optional<core::ComorbidityMatcher> TfmComorbid::readDiseaseList()
     return core::ComorbidityMatcher(diseases);
 }
 
+bool TfmComorbid::countPatients(const std::function<void(const QString& diagnosis)>& visit)
+{
+    Dataset& patients = *context_.dm->fdqMain;
+    try {
+        if (patients.state() != Dataset::State::Browse)
+            patients.post();
+        if (!patients.hasPendingChanges()) {
+            // Nothing waits in the list: the stored diagnoses are the list's, read in one pass.
+            const QStringList diagnoses = data::storedDiagnoses(context_.dm->myFDConnection1);
+            if (diagnoses.size() == patients.viewRowCount()) {
+                for (const QString& d : diagnoses)
+                    visit(d);
+                if (patients.viewRowCount() > 0)
+                    patients.first();
+                return true;
+            }
+        }
+    } catch (const std::exception& e) {
+        context_.messages->error(data::errorText(e));
+        return false;
+    }
+    return walkPatients([&](int, const QString& diagnosis) { visit(diagnosis); });
+}
+
 bool TfmComorbid::walkPatients(const std::function<void(int row, const QString& diagnosis)>& visit)
 {
     Dataset& patients = *context_.dm->fdqMain;
@@ -172,7 +197,7 @@ void TfmComorbid::tbtnCodesClick()
         return;
     QVector<int> perPatient;
     perPatient.reserve(context_.dm->fdqMain->viewRowCount());
-    if (!walkPatients([&](int, const QString& diagnosis) { perPatient.append(int(matcher->present(diagnosis).size())); }))
+    if (!countPatients([&](const QString& diagnosis) { perPatient.append(int(matcher->present(diagnosis).size())); }))
         return;
     showText(core::comorbidityStatistics(perPatient, int(matcher->diseases().size())));
 }
@@ -210,7 +235,7 @@ std::optional<QString> TfmComorbid::allCodeLists()
     if (!matcher)
         return std::nullopt;
     QString lists;
-    if (!walkPatients([&](int, const QString& diagnosis) {
+    if (!countPatients([&](const QString& diagnosis) {
             const QString list = matcher->codeList(matcher->present(diagnosis));
             if (!list.isEmpty())
                 lists += list + core::kMemoLineEnd;
@@ -243,7 +268,7 @@ void TfmComorbid::tbtSelectClick()
         return;
     }
     qint64 matches = 0;
-    if (!walkPatients([&](int, const QString& diagnosis) {
+    if (!countPatients([&](const QString& diagnosis) {
             for (const int i : matcher->present(diagnosis))
                 matches += chosen[i] ? 1 : 0;
         }))

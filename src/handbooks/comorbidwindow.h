@@ -42,6 +42,8 @@ private:
     // and the diagnosis; shows progress on a large practice and ends on the first patient.
     // False (the message shown) when the data layer failed.
     bool walkPatients(const std::function<void(int row, const QString& diagnosis)>& visit);
+    // The same for analyses that only count: every diagnosis once, in no particular order.
+    bool countPatients(const std::function<void(const QString& diagnosis)>& visit);
     std::optional<core::ComorbidityMatcher> readDiseaseList();
     // Every patient's code list (ending in ","), one line per patient with matches.
     std::optional<QString> allCodeLists();

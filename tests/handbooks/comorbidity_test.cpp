@@ -61,6 +61,15 @@ TEST_F(Comorbidity, StatisticsOfThePractice)
         click(w, "tbtnClear");
         EXPECT_TRUE(memo(w).isEmpty());
     });
+    // A diagnosis typed in the list and not stored yet counts as typed.
+    ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("fam"), QStringLiteral("Петрова")));
+    dm->fdqMain->edit();
+    dm->fdqMain->setFieldValue(QStringLiteral("ds_main"), QStringLiteral("ИБС"));
+    dm->fdqMain->post();
+    run([&](TfmComorbid& w) {
+        click(w, "tbtnCodes");
+        EXPECT_TRUE(memo(w).contains(QStringLiteral("Mean: 1,50\n")));
+    });
 }
 
 TEST_F(Comorbidity, StatisticsWithoutPatientsIsOneLine)
