@@ -7,11 +7,14 @@
 #include "widgets/messageservice.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace handbooks {
 
@@ -97,6 +100,36 @@ QPlainTextEdit* makeFieldMemo(data::Dataset& dataset, const QString& field, cons
     QObject::connect(&dataset, &data::Dataset::stateChanged, memo, show);  // rows are read before it opens
     show();
     return memo;
+}
+
+void layOutBrowser(QWidget* window, QToolBar* bar, QTableView* first, QTableView* second, QToolBar* navigator,
+                   QTableView* third, QPlainTextEdit* memo, QLabel*& status)
+{
+    memo->setMaximumHeight(memo->fontMetrics().height() * 4);
+    auto* lastPane = new QWidget;
+    auto* lastLayout = new QVBoxLayout(lastPane);
+    lastLayout->setContentsMargins(0, 0, 0, 0);
+    lastLayout->addWidget(navigator);
+    lastLayout->addWidget(third, 1);
+    lastLayout->addWidget(memo);
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(first);
+    splitter->addWidget(second);
+    splitter->addWidget(lastPane);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 2);
+    splitter->setStretchFactor(2, 3);
+
+    status = new QLabel(QStringLiteral("  Нажмите два раза левую кнопку мышки для записи кода МКБ."));
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setFrameShape(QFrame::StyledPanel);
+
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(bar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(status);
 }
 
 }  // namespace handbooks

@@ -4,6 +4,7 @@
 #include <QList>
 
 struct AppContext;
+class QLabel;
 class QPlainTextEdit;
 class QTableView;
 class QToolBar;
@@ -28,5 +29,11 @@ QToolBar* makeNavigator(AppContext& context, data::Dataset& dataset, const char*
 
 // Shows the field of the current row in a read-only memo, following every move and change.
 QPlainTextEdit* makeFieldMemo(data::Dataset& dataset, const QString& field, const char* name);
+
+// The body of a classification browser under its tool bar: three linked lists one under
+// another, the last with its navigator and the memo of its current row, then the status line
+// (returned through `status`).
+void layOutBrowser(QWidget* window, QToolBar* bar, QTableView* first, QTableView* second, QToolBar* navigator,
+                   QTableView* third, QPlainTextEdit* memo, QLabel*& status);
 
 }  // namespace handbooks

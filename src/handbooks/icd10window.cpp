@@ -102,32 +102,8 @@ TfmICD::TfmICD(AppContext& context, QWidget* parent) : QDialog(parent), context_
             grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     }
     DBMemo1 = handbooks::makeFieldMemo(*dm.fdqICD13, QStringLiteral("c2"), "DBMemo1");
-    DBMemo1->setMaximumHeight(DBMemo1->fontMetrics().height() * 4);
-
-    auto* diseasePane = new QWidget;
-    auto* diseaseLayout = new QVBoxLayout(diseasePane);
-    diseaseLayout->setContentsMargins(0, 0, 0, 0);
-    diseaseLayout->addWidget(handbooks::makeNavigator(context, *dm.fdqICD13, "DBNavigator1"));
-    diseaseLayout->addWidget(DBGridEh3, 1);
-    diseaseLayout->addWidget(DBMemo1);
-
-    auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(DBGridEh1);
-    splitter->addWidget(DBGridEh2);
-    splitter->addWidget(diseasePane);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 2);
-    splitter->setStretchFactor(2, 3);
-
-    StatusBar1 = new QLabel(QStringLiteral("  Нажмите два раза левую кнопку мышки для записи кода МКБ."));
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFrameShape(QFrame::StyledPanel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(bar);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(StatusBar1);
+    handbooks::layOutBrowser(this, bar, DBGridEh1, DBGridEh2, handbooks::makeNavigator(context, *dm.fdqICD13, "DBNavigator1"),
+                             DBGridEh3, DBMemo1, StatusBar1);
 
     card_ = new TfmShowICD(context, this);
 

@@ -47,32 +47,8 @@ TfmICD11::TfmICD11(AppContext& context, QWidget* parent) : QDialog(parent), cont
     for (QTableView* grid : {DBGridEh1, DBGridEh2, DBGridEh3})
         grid->setColumnWidth(0, 130);
     DBMemo1 = handbooks::makeFieldMemo(*dm.fdqICD112, QStringLiteral("title"), "DBMemo1");
-    DBMemo1->setMaximumHeight(DBMemo1->fontMetrics().height() * 4);
-
-    auto* entityPane = new QWidget;
-    auto* entityLayout = new QVBoxLayout(entityPane);
-    entityLayout->setContentsMargins(0, 0, 0, 0);
-    entityLayout->addWidget(handbooks::makeNavigator(context, *dm.fdqICD112, "DBNavigator1"));
-    entityLayout->addWidget(DBGridEh3, 1);
-    entityLayout->addWidget(DBMemo1);
-
-    auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(DBGridEh1);
-    splitter->addWidget(DBGridEh2);
-    splitter->addWidget(entityPane);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 2);
-    splitter->setStretchFactor(2, 3);
-
-    StatusBar1 = new QLabel(QStringLiteral("  Нажмите два раза левую кнопку мышки для записи кода МКБ."));
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFrameShape(QFrame::StyledPanel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(bar);
-    layout->addWidget(splitter, 1);
-    layout->addWidget(StatusBar1);
+    handbooks::layOutBrowser(this, bar, DBGridEh1, DBGridEh2, handbooks::makeNavigator(context, *dm.fdqICD112, "DBNavigator1"),
+                             DBGridEh3, DBMemo1, StatusBar1);
 
     connect(tbtnCode, &QToolButton::clicked, this, &TfmICD11::tbtnCodeClick);
     connect(DBGridEh3, &QTableView::doubleClicked, this, &TfmICD11::tbtnCodeClick);
