@@ -1,6 +1,10 @@
 #include "app/longlivedwindows.h"
 
 #include "app/mainwindow.h"
+#include "handbooks/comorbidwindow.h"
+#include "handbooks/icd10window.h"
+#include "handbooks/icd11seek.h"
+#include "handbooks/icd11window.h"
 #include "record/calendarshow.h"
 #include "record/diarywindow.h"
 #include "record/patientcard.h"
@@ -9,8 +13,12 @@
 #include "reports/drugwindow.h"
 #include "reports/reportcfgwindow.h"
 
+#include <QDialog>
+
 LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
 {
+    // The card asks for the ICD-10 picker; set before the card is made so it enables its button.
+    context.pickIcd10Code = [this] { icd10_->showAsPicker(); };
     calendar_ = std::make_unique<TfmCalendarShow>(context, &mainWindow);
     patientCard_ = std::make_unique<TfmDataEdit>(context, &mainWindow);
     diary_ = std::make_unique<TfmPntData1>(context, &mainWindow);
@@ -18,6 +26,11 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     drug_ = std::make_unique<TfmDrug>(context, &mainWindow);
     textView_ = std::make_unique<TfmShow>(context, &mainWindow);
     reportCfg_ = std::make_unique<TfmReportCfg>(context, &mainWindow);
+    icd11_ = std::make_unique<TfmICD11>(context, &mainWindow);
+    icd11seek_ = std::make_unique<TfmICD11seek>(context, &mainWindow);
+    icd10_ = std::make_unique<TfmICD>(context, &mainWindow);
+    icd10_->setIcd11Browser([this] { showFrom(*icd11_, *icd10_); });
+    icd11_->setSearchWindow([this] { showFrom(*icd11seek_, *icd11_); });
 
     TfmMain::Windows& windows = mainWindow.windows;
     windows.patientCard = [this](int page, bool modal) {
@@ -39,7 +52,24 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     windows.calendar = [this] { calendar_->exec(); };
     windows.drugBase = [this] { drug_->exec(); };
     windows.report = [this] { reportCfg_->exec(); };
+    windows.icd10 = [this] { icd10_->showAsHandbook(); };
+    windows.comorbidity = [&context, &mainWindow] {
+        TfmComorbid window(context, &mainWindow);
+        window.exec();
+    };
     mainWindow.enableWindowCommands();
 }
 
 LongLivedWindows::~LongLivedWindows() = default;
+
+void LongLivedWindows::showFrom(QDialog& window, const QDialog& caller)
+{
+    // Shown without waiting, unless the caller is modal: a window beside it would be blocked.
+    if (caller.isModal() && caller.isVisible() && !window.isVisible()) {
+        window.exec();
+        return;
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}

@@ -309,9 +309,9 @@ void TfmMain::buildCommands()
         {report, "Папка отчетов", "mnReportCat", K(), "tbtnReportFolder", "Папка отчетов", Bar::Main, &TfmMain::mnReportCatClick, false, "report-folder"},
         {report, "Папка файлов", "mnGraphCat", K(), "tbtnGraphFolder", "Каталог файлов", Bar::Main, &TfmMain::mnGraphCatClick, false, "files-folder"},
         {analysis, "Статистика", "mnInformation", K(), nullptr, nullptr, Bar::None, &TfmMain::mnInformationClick, false, "statistics"},
-        {analysis, "Коморбидность", "mnComorbidity", K(), nullptr, nullptr, Bar::None, nullptr, false, "comorbidity"},
+        {analysis, "Коморбидность", "mnComorbidity", K(), nullptr, nullptr, Bar::None, &TfmMain::mnComorbidityClick, false, "comorbidity"},
         {help, "Калькуляторы", "mnCalc", K(Qt::Key_F6), "tbtnCalc", "Калькуляторы", Bar::Main, calc, false, "calculator"},
-        {help, "МКБ-10", "mnICD10", K(Qt::Key_F7), "tbtnICD10", "МКБ-10", Bar::Main, nullptr, false, "icd10"},
+        {help, "МКБ-10", "mnICD10", K(Qt::Key_F7), "tbtnICD10", "МКБ-10", Bar::Main, &TfmMain::mnICD10Click, false, "icd10"},
         {help, "Рецепт ", "mnRecept", K(Qt::Key_F8), "tbtnRecept", "Выписка рецепта", Bar::Main, &TfmMain::mnReceptClick, false, "prescription"},
         {help, "Календарь", "mnCalendar", K(), "tbtnCalendar", "Календарь", Bar::Main, &TfmMain::mnCalendarClick, true, "calendar"},
         {help, "Рекомендации", "mnCureSyndroms", K(Qt::Key_F9), "tbtnCureSyndrom", "Рекомендации", Bar::Main, nullptr, false, "recommendations"},
@@ -517,6 +517,8 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled("mnCalendar", "tbtnCalendar", bool(windows.calendar));
     setCommandEnabled("mnRecept", "tbtnRecept", db && bool(windows.drugBase));
     setCommandEnabled("mnReportPreview", "tbtnRepPreview", db && bool(windows.report));
+    setCommandEnabled("mnICD10", "tbtnICD10", db && bool(windows.icd10));
+    setCommandEnabled("mnComorbidity", nullptr, db && bool(windows.comorbidity));
     DBComboBoxEh1->setEnabled(db);
 }
 
@@ -632,6 +634,18 @@ void TfmMain::mnInformationClick()
 {
     TfmInformation window(ctx_, this);
     window.exec();
+}
+
+void TfmMain::mnICD10Click()
+{
+    if (windows.icd10)
+        windows.icd10();
+}
+
+void TfmMain::mnComorbidityClick()
+{
+    if (windows.comorbidity)
+        windows.comorbidity();
 }
 
 void TfmMain::mnCalendarClick()

@@ -47,6 +47,8 @@ public:
         std::function<void()> calendar;
         std::function<void()> drugBase;
         std::function<void()> report;
+        std::function<void()> icd10;         // the ICD-10 browser as a handbook
+        std::function<void()> comorbidity;
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -81,6 +83,8 @@ public slots:
     void mnInformationClick();
     void mnCalendarClick();
     void mnReceptClick();
+    void mnICD10Click();
+    void mnComorbidityClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

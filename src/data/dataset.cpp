@@ -223,6 +223,8 @@ void Dataset::describeTable()
 
 void Dataset::bindParams(Statement& st) const
 {
+    for (int i = 0; i < params_.size(); ++i)
+        st.bind(i + 1, params_[i]);
     if (!master_)
         return;
     st.bind(hasRestriction() ? kMasterParam : QStringLiteral(":") + param_, masterValue());

@@ -59,6 +59,8 @@ public:
     // Rows of this detail are deleted together with their master row when the master applies.
     void setCascadeDelete(bool on) { cascadeDelete_ = on; }
     Dataset* master() const { return master_; }
+    // Values of the SQL's positional "?" parameters, bound on every (re-)open.
+    void setParams(const QVariantList& values) { params_ = values; }
 
     // --- lifecycle --------------------------------------------------------------------------
     void open();
@@ -237,6 +239,7 @@ private:
     QString masterField_;
     QString detailField_;
     QString param_;
+    QVariantList params_;
     bool cascadeDelete_ = false;
     QVariant lastMasterValue_;
     bool masterSeen_ = false;

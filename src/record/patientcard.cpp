@@ -310,8 +310,7 @@ QWidget* TfmDataEdit::buildDiagnosisPage()
     DBEdit1 = named(new QLineEdit, "DBEdit1");
     sbtnICD = smallButton(QStringLiteral("sbtnICD"), QStringLiteral("МКБ"), QStringLiteral("icd10"),
                           QStringLiteral("Справочник МКБ-10"));
-    // The ICD-10 browser is not part of the program yet.
-    sbtnICD->setEnabled(false);
+    sbtnICD->setEnabled(bool(context_.pickIcd10Code));
     sbtnICodes = smallButton(QStringLiteral("sbtnICodes"), QStringLiteral("Коды"), QStringLiteral("search"),
                              QStringLiteral("Найти коды МКБ-10 по тексту диагноза"));
     dbmDs12 = memo("dbmDs12");
@@ -337,6 +336,10 @@ QWidget* TfmDataEdit::buildDiagnosisPage()
     layout->addWidget(cure);
     layout->addWidget(dbmDs12, 2);
     connect(sbtnICodes, &QToolButton::clicked, this, &TfmDataEdit::sbtnICodesClick);
+    connect(sbtnICD, &QToolButton::clicked, this, [this] {
+        if (context_.pickIcd10Code)
+            context_.pickIcd10Code();
+    });
     return page;
 }
 

@@ -26,4 +26,6 @@ struct AppContext {
     platform::WordProcessor* word = nullptr;  // may be absent: no word processor then
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
+    // The ICD-10 browser as a code picker for the patient row being edited (set once it exists).
+    std::function<void()> pickIcd10Code;
 };
