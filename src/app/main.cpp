@@ -1,3 +1,4 @@
+#include "app/handbookcommands.h"
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
     context.messages = messages.get();
     context.files = &files;
     context.desktop = &desktop;
+    app::connectHandbooks(context);
 
     TdmDoctor dmDoctor(*messages);
     context.dm = &dmDoctor;

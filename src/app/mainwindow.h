@@ -77,6 +77,10 @@ public slots:
     void tbtnGraphClick();
     void mnInformationClick();
     void mnCalendarClick();
+    void mnCureSyndromsClick();
+    void mnPharmClick();
+    void N5Click();
+    void mnTherapyClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

@@ -8,6 +8,7 @@ namespace platform {
 class Desktop;
 }
 class TdmDoctor;
+class QWidget;
 
 namespace widgets {
 class MessageService;
@@ -24,4 +25,10 @@ struct AppContext {
     platform::Desktop* desktop = nullptr;
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
+    // Handbook windows, opened modally over `parent`; set where the program is put together,
+    // so the record windows need not know the handbooks.
+    std::function<void(QWidget* parent)> showRecommendations;
+    std::function<void(QWidget* parent)> showPharmacology;
+    std::function<void(QWidget* parent)> showCentres;
+    std::function<void(QWidget* parent)> showInternetAddresses;
 };

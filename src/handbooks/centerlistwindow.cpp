@@ -1,0 +1,169 @@
+#include "handbooks/centerlistwindow.h"
+
+#include "data/datamodule.h"
+#include "data/dberror.h"
+#include "handbooks/centermarks.h"
+#include "handbooks/centerwindow.h"
+#include "handbooks/datasetnavigator.h"
+#include "handbooks/handbookparts.h"
+#include "widgets/appcontext.h"
+#include "widgets/messageservice.h"
+#include "widgets/openeditors.h"
+#include "widgets/toolcommand.h"
+
+#include <QHeaderView>
+#include <QShowEvent>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The standing order of the list: by mark, then by name.
+const QString kStandingSql = QStringLiteral("select * from fcenter order by flag, hospital");
+}
+
+TfmCenter1::TfmCenter1(AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context), transaction_(context, *context.dm->fdqCenter)
+{
+    setObjectName(QStringLiteral("fmCenter1"));
+    setWindowTitle(QStringLiteral("Медицинские учреждения"));
+    data::Dataset& centres = *context.dm->fdqCenter;
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setIconSize(QSize(20, 20));
+    using T = TfmCenter1;
+    const struct {
+        const char* name;
+        const char* hint;
+        const char* icon;
+        void (T::*handler)();
+    } commands[] = {
+        {"tbtnInfo", "Информация", "patient-card", &T::tbtnInfoClick},
+        {"tbtnAdd", "Добавить", "add-record", &T::tbtnAddClick},
+        {"tbtnDelete", "Удалить", "delete-record", &T::tbtnDeleteClick},
+        {"tbtnSortHosp", "", "sort-name", &T::tbtnSortHospClick},
+        {"tbtnFlag", "", "sort-type", &T::tbtnFlagClick},
+        {"tbtnCenter", "Информация о больнице в буффер", "copy-to-buffer", &T::tbtnCenterClick},
+    };
+    for (const auto& c : commands) {
+        QToolButton* b = addToolCommand(bar, c.name, QString::fromUtf8(c.hint), QString::fromLatin1(c.icon));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        connect(b, &QToolButton::clicked, this, c.handler);
+    }
+    bar->addSeparator();
+    QToolButton* exit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
+    connect(exit, &QToolButton::clicked, this, &QDialog::accept);
+
+    DBGridEh1 = handbooks::makeGrid(context, centres,
+                                    {{QStringLiteral("hospital"), QStringLiteral("Лечебное учреждение")},
+                                     {QStringLiteral("flag"), QString()}},
+                                    "DBGridEh1", this);
+    DBGridEh1->setItemDelegateForColumn(1, new CentreMarkDelegate(DBGridEh1));
+    DBGridEh1->horizontalHeader()->setStretchLastSection(false);
+    DBGridEh1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    DBGridEh1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    DBGridEh1->setColumnWidth(1, 64);
+    DBGridEh1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
+                               | QAbstractItemView::AnyKeyPressed);
+    connect(DBGridEh1, &QTableView::doubleClicked, this, [this] { tbtnInfoClick(); });
+
+    DBNavigator1 = new DatasetNavigator(context, centres, DatasetNavigator::First | DatasetNavigator::Last, this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(bar);
+    layout->addWidget(DBGridEh1, 1);
+    layout->addWidget(DBNavigator1);
+    resize(560, 520);
+}
+
+TfmCenter1::~TfmCenter1()
+{
+    // Destroyed without being closed (the program ends): the work is stored all the same.
+    transaction_.commit();
+}
+
+void TfmCenter1::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmCenter1::FormShow()
+{
+    IsASCSort1 = false;
+    IsASCSort = false;
+    // Nothing is held open while the physician reads: deletions are stored at once, the other
+    // changes in one short transaction when the list is left.
+    if (!handbooks::run(context_, this, [this] { context_.dm->fdqCenter->open(kStandingSql); }))
+        return;
+    transaction_.begin(true);
+    DBGridEh1->setFocus();
+}
+
+void TfmCenter1::done(int result)
+{
+    if (!FormClose())
+        return;
+    QDialog::done(result);
+}
+
+bool TfmCenter1::FormClose()
+{
+    return handbooks::storeOnLeave(this, transaction_);
+}
+
+
+void TfmCenter1::showCard()
+{
+    TfmCenter card(context_, this);
+    card.exec();
+    // The grid shows what the card changed, and the list goes on editing that row.
+    handbooks::run(context_, this, [this] { context_.dm->fdqCenter->edit(); });
+}
+
+void TfmCenter1::tbtnInfoClick()
+{
+    if (context_.dm->fdqCenter->currentRow() < 0) {
+        context_.messages->information(QStringLiteral("Учреждение не выбрано."));
+        return;
+    }
+    showCard();
+}
+
+void TfmCenter1::tbtnAddClick()
+{
+    if (handbooks::run(context_, this, [this] { context_.dm->fdqCenter->append(); }))
+        showCard();
+}
+
+void TfmCenter1::tbtnDeleteClick()
+{
+    handbooks::run(context_, this, [this] {
+        if (context_.dm->fdqCenter->currentRow() >= 0)
+            context_.dm->fdqCenter->deleteRecord();
+    });
+}
+
+void TfmCenter1::sortBy(const QString& column, bool& descending)
+{
+    const QString sql = QStringLiteral("select * from fcenter order by ") + column
+                      + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    // Re-opening stores the pending changes first.
+    if (handbooks::run(context_, this, [&] { context_.dm->fdqCenter->open(sql); }))
+        descending = !descending;
+}
+
+void TfmCenter1::tbtnSortHospClick() { sortBy(QStringLiteral("hospital"), IsASCSort1); }
+
+void TfmCenter1::tbtnFlagClick() { sortBy(QStringLiteral("flag"), IsASCSort); }
+
+void TfmCenter1::tbtnCenterClick()
+{
+    widgets::commitOpenEditors(this);
+    copyCentreContactLine(context_);
+}
