@@ -76,7 +76,7 @@ TEST_F(DrugsWindowTest, NewGroupComesWithItsFirstDrugBothStoredAtOnceAndItsTexts
     for (dm->fdqDrugInf->first(); !dm->fdqDrugInf->eof(); dm->fdqDrugInf->next())
         doses << dm->fdqDrugInf->asString("DOSE") + "|" + dm->fdqDrugInf->asString("INTERACT");
     doses.sort();
-    EXPECT_EQ(doses, QStringList({"|", "10 мг 1 раз в сутки|Не сочетать с НПВП"}));
+    EXPECT_EQ(doses, QStringList({"10 мг 1 раз в сутки|Не сочетать с НПВП", "|"}));
 }
 
 TEST_F(DrugsWindowTest, DeletingAGroupAsksAndTakesItsDrugsWithIt)

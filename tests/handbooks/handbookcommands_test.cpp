@@ -16,6 +16,7 @@ class HandbookCommandsTest : public PracticeBooksTest {};
 TEST_F(HandbookCommandsTest, MainWindowCommandsOpenTheirHandbooks)
 {
     app::connectHandbooks(context);
+    dir.write("Nimbrel.ini", "[System]\nDataBase=main.sqlite\n");
     TfmMain window(context, dir.path());
     ASSERT_TRUE(window.databaseReady());
     const struct {
