@@ -1,3 +1,4 @@
+#include "core/addressbook.h"
 #include "handbooks/centerlistwindow.h"
 #include "handbooks/centerwindow.h"
 #include "handbooks/internetadresswindow.h"
@@ -131,6 +132,16 @@ TEST_F(CentresTest, DeleteAsksAndIsStoredAtOnceAndTheFrameStoresGridEdits)
 }
 
 class InternetAddressesTest : public PracticeBooksTest {};
+
+TEST_F(InternetAddressesTest, ShippedCentresAndAddressesAllOpen)
+{
+    const auto addresses = rows("select hospital, www from fcenter union all select full_name_, adress from links");
+    ASSERT_GE(addresses.size(), 10);
+    for (const QVariantList& row : addresses) {
+        EXPECT_FALSE(row[0].toString().trimmed().isEmpty());
+        EXPECT_TRUE(core::webAddress(row[1].toString()).ok()) << row[0].toString().toStdString() << " " << row[1].toString().toStdString();
+    }
+}
 
 TEST_F(InternetAddressesTest, OpensACheckedAddressAndRefusesOneThatIsNot)
 {

@@ -45,6 +45,15 @@ TEST_F(DrugsWindowTest, ShowsGroupsDrugsAndTheFivePagesOfTheCurrentDrug)
     EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);  // nothing held while the physician reads
 }
 
+TEST_F(DrugsWindowTest, EveryShippedDrugHasItsFiveTextsAndEveryGroupItsDrugs)
+{
+    EXPECT_EQ(scalar("select count(*) from fpharm2 where coalesce(DOSE, '') = '' or coalesce(INDICATION, '') = '' or "
+                     "coalesce(CONTRAIND, '') = '' or coalesce(BAD_EFFECT, '') = '' or coalesce(INTERACT, '') = ''").toInt(),
+              0);
+    EXPECT_EQ(scalar("select count(*) from fpharm1 where number not in (select number from fpharm2)").toInt(), 0);
+    EXPECT_GE(scalar("select count(*) from fpharm2").toInt(), 30);
+}
+
 TEST_F(DrugsWindowTest, NewGroupComesWithItsFirstDrugBothStoredAtOnceAndItsTextsSurviveARestart)
 {
     {
