@@ -9,13 +9,10 @@
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
 #include "widgets/openeditors.h"
-#include "widgets/toolcommand.h"
 
 #include <QHeaderView>
-#include <QShowEvent>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,37 +21,19 @@ const QString kStandingSql = QStringLiteral("select * from fcenter order by flag
 }
 
 TfmCenter1::TfmCenter1(AppContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), transaction_(context, *context.dm->fdqCenter)
+    : HandbookDialog(context, *context.dm->fdqCenter, parent)
 {
     setObjectName(QStringLiteral("fmCenter1"));
     setWindowTitle(QStringLiteral("Медицинские учреждения"));
     data::Dataset& centres = *context.dm->fdqCenter;
 
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setIconSize(QSize(20, 20));
-    using T = TfmCenter1;
-    const struct {
-        const char* name;
-        const char* hint;
-        const char* icon;
-        void (T::*handler)();
-    } commands[] = {
-        {"tbtnInfo", "Информация", "patient-card", &T::tbtnInfoClick},
-        {"tbtnAdd", "Добавить", "add-record", &T::tbtnAddClick},
-        {"tbtnDelete", "Удалить", "delete-record", &T::tbtnDeleteClick},
-        {"tbtnSortHosp", "", "sort-name", &T::tbtnSortHospClick},
-        {"tbtnFlag", "", "sort-type", &T::tbtnFlagClick},
-        {"tbtnCenter", "Информация о больнице в буффер", "copy-to-buffer", &T::tbtnCenterClick},
-    };
-    for (const auto& c : commands) {
-        QToolButton* b = addToolCommand(bar, c.name, QString::fromUtf8(c.hint), QString::fromLatin1(c.icon));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        connect(b, &QToolButton::clicked, this, c.handler);
-    }
-    bar->addSeparator();
-    QToolButton* exit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
-    connect(exit, &QToolButton::clicked, this, &QDialog::accept);
+    QToolBar* bar = handbooks::makeCommandBar(
+        this, {{"tbtnInfo", "Информация", "patient-card", [this] { tbtnInfoClick(); }},
+               {"tbtnAdd", "Добавить", "add-record", [this] { tbtnAddClick(); }},
+               {"tbtnDelete", "Удалить", "delete-record", [this] { tbtnDeleteClick(); }},
+               {"tbtnSortHosp", "", "sort-name", [this] { tbtnSortHospClick(); }},
+               {"tbtnFlag", "", "sort-type", [this] { tbtnFlagClick(); }},
+               {"tbtnCenter", "Информация о больнице в буффер", "copy-to-buffer", [this] { tbtnCenterClick(); }}});
 
     DBGridEh1 = handbooks::makeGrid(context, centres,
                                     {{QStringLiteral("hospital"), QStringLiteral("Лечебное учреждение")},
@@ -77,46 +56,19 @@ TfmCenter1::TfmCenter1(AppContext& context, QWidget* parent)
     layout->addWidget(bar);
     layout->addWidget(DBGridEh1, 1);
     layout->addWidget(DBNavigator1);
-    resize(560, 520);
-}
-
-TfmCenter1::~TfmCenter1()
-{
-    // Destroyed without being closed (the program ends): the work is stored all the same.
-    transaction_.commit();
-}
-
-void TfmCenter1::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    resize(720, 520);
 }
 
 void TfmCenter1::FormShow()
 {
     IsASCSort1 = false;
     IsASCSort = false;
-    // Nothing is held open while the physician reads: deletions are stored at once, the other
-    // changes in one short transaction when the list is left.
+    // Each opening starts from the standing order.
     if (!handbooks::run(context_, this, [this] { context_.dm->fdqCenter->open(kStandingSql); }))
         return;
-    transaction_.begin(true);
+    HandbookDialog::FormShow();
     DBGridEh1->setFocus();
 }
-
-void TfmCenter1::done(int result)
-{
-    if (!FormClose())
-        return;
-    QDialog::done(result);
-}
-
-bool TfmCenter1::FormClose()
-{
-    return handbooks::storeOnLeave(this, transaction_);
-}
-
 
 void TfmCenter1::showCard()
 {
@@ -141,13 +93,7 @@ void TfmCenter1::tbtnAddClick()
         showCard();
 }
 
-void TfmCenter1::tbtnDeleteClick()
-{
-    handbooks::run(context_, this, [this] {
-        if (context_.dm->fdqCenter->currentRow() >= 0)
-            context_.dm->fdqCenter->deleteRecord();
-    });
-}
+void TfmCenter1::tbtnDeleteClick() { handbooks::deleteCurrent(context_, this, *context_.dm->fdqCenter); }
 
 void TfmCenter1::sortBy(const QString& column, bool& descending)
 {

@@ -1,21 +1,15 @@
 #pragma once
-#include "record/windowtransaction.h"
-
-#include <QDialog>
+#include "handbooks/handbookdialog.h"
 
 class QTableView;
 class DatasetNavigator;
 struct AppContext;
 
-// The medical centres the physician refers patients to, each with its card. Leaving the list
-// by "Выход", the window frame or Esc stores the changes; when storing fails it stays open.
-class TfmCenter1 : public QDialog {
+// The medical centres the physician refers patients to, each with its card.
+class TfmCenter1 : public HandbookDialog {
     Q_OBJECT
 public:
     explicit TfmCenter1(AppContext& context, QWidget* parent = nullptr);
-    ~TfmCenter1() override;
-
-    void done(int result) override;
 
     QTableView* DBGridEh1 = nullptr;
     DatasetNavigator* DBNavigator1 = nullptr;
@@ -32,14 +26,9 @@ public slots:
     void tbtnCenterClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormShow() override;
 
 private:
-    void FormShow();
-    bool FormClose();
     void sortBy(const QString& column, bool& descending);
     void showCard();
-
-    AppContext& context_;
-    WindowTransaction transaction_;
 };

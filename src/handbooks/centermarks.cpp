@@ -71,7 +71,11 @@ int markOf(const QVariant& value)
 
 CentreMarkDelegate::CentreMarkDelegate(QObject* parent)
     : widgets::IconColumnDelegate([](const QVariant& v) { return centreMarkIcon(markOf(v)); },
-                                  [](const QVariant&) { return QString(); }, parent)
+                                  [](const QVariant& v) {
+                                      const int mark = markOf(v);
+                                      return mark >= 0 && mark < kCentreMarkCount ? QString::number(mark) : QString();
+                                  },
+                                  parent)
 {
 }
 

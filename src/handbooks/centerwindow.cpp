@@ -6,7 +6,6 @@
 #include "handbooks/handbookparts.h"
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
-#include "widgets/toolcommand.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,28 +42,10 @@ TfmCenter::TfmCenter(AppContext& context, QWidget* parent) : QDialog(parent), co
     setWindowTitle(QStringLiteral("Информация по учреждению"));
     data::Dataset& centres = *context.dm->fdqCenter;
 
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setIconSize(QSize(20, 20));
-    using T = TfmCenter;
-    const struct {
-        const char* name;
-        const char* text;
-        const char* icon;
-        void (T::*handler)();
-    } commands[] = {
-        {"tbtnWWW", "Сайт", "internet", &T::tbtnWWWClick},
-        {"tbtnEmail", "Написать письмо", "email", &T::tbtnEmailClick},
-        {"tbtnCenter", "Информация о больнице в буффер", "copy-to-buffer", &T::tbtnCenterClick},
-    };
-    for (const auto& c : commands) {
-        QToolButton* b = addToolCommand(bar, c.name, QString::fromUtf8(c.text), QString::fromLatin1(c.icon));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        connect(b, &QToolButton::clicked, this, c.handler);
-    }
-    bar->addSeparator();
-    QToolButton* exit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
-    connect(exit, &QToolButton::clicked, this, &QDialog::accept);
+    QToolBar* bar = handbooks::makeCommandBar(
+        this, {{"tbtnWWW", "Сайт", "internet", [this] { tbtnWWWClick(); }},
+               {"tbtnEmail", "Написать письмо", "email", [this] { tbtnEmailClick(); }},
+               {"tbtnCenter", "Информация о больнице в буффер", "copy-to-buffer", [this] { tbtnCenterClick(); }}});
 
     auto* form = new QFormLayout;
     const struct {
@@ -106,7 +86,7 @@ TfmCenter::TfmCenter(AppContext& context, QWidget* parent) : QDialog(parent), co
     layout->setContentsMargins(6, 4, 6, 6);
     layout->addWidget(bar);
     layout->addLayout(form, 1);
-    resize(620, 640);
+    resize(720, 640);
 }
 
 void TfmCenter::showEvent(QShowEvent* event)

@@ -7,20 +7,16 @@
 #include "widgets/appcontext.h"
 #include "widgets/memotext.h"
 #include "widgets/messageservice.h"
-#include "widgets/openeditors.h"
-#include "widgets/toolcommand.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QPlainTextEdit>
-#include <QShowEvent>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,36 +25,18 @@ const QString kText = QStringLiteral("txt");
 }  // namespace
 
 TfmCureSyndrom::TfmCureSyndrom(AppContext& context, QWidget* parent)
-    : QDialog(parent), context_(context), transaction_(context, *context.dm->fdqCure)
+    : HandbookDialog(context, *context.dm->fdqCure, parent)
 {
     setObjectName(QStringLiteral("fmCureSyndrom"));
     setWindowTitle(QStringLiteral("Рекомендации"));
     data::Dataset& cure = *context.dm->fdqCure;
 
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setIconSize(QSize(20, 20));
-    using T = TfmCureSyndrom;
-    const struct {
-        const char* name;
-        const char* hint;
-        const char* icon;
-        void (T::*handler)();
-    } commands[] = {
-        {"tbtnAdd", "Добавить", "add-record", &T::tbtnAddClick},
-        {"tbtnDel", "Удалить", "delete-record", &T::tbtnDelClick},
-        {"tbtnCopyAll", "Копировать весь текст", "copy", &T::tbtnCopyAllClick},
-        {"tbtnCopyToBuffer", "Выделенное в буффер", "copy-to-buffer", &T::tbtnCopyToBufferClick},
-        {"tbtnCopyFromBuffer", "Копировать из буффера", "paste-from-buffer", &T::tbtnCopyFromBufferClick},
-    };
-    for (const auto& c : commands) {
-        QToolButton* b = addToolCommand(bar, c.name, QString::fromUtf8(c.hint), QString::fromLatin1(c.icon));
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        connect(b, &QToolButton::clicked, this, c.handler);
-    }
-    bar->addSeparator();
-    QToolButton* exit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
-    connect(exit, &QToolButton::clicked, this, &QDialog::accept);
+    QToolBar* bar = handbooks::makeCommandBar(
+        this, {{"tbtnAdd", "Добавить", "add-record", [this] { tbtnAddClick(); }},
+               {"tbtnDel", "Удалить", "delete-record", [this] { tbtnDelClick(); }},
+               {"tbtnCopyAll", "Копировать весь текст", "copy", [this] { tbtnCopyAllClick(); }},
+               {"tbtnCopyToBuffer", "Выделенное в буффер", "copy-to-buffer", [this] { tbtnCopyToBufferClick(); }},
+               {"tbtnCopyFromBuffer", "Копировать из буффера", "paste-from-buffer", [this] { tbtnCopyFromBufferClick(); }}});
 
     DBGridEh1 = handbooks::makeGrid(context, cure, {{kTitle, QString()}}, "DBGridEh1", this);
     DBGridEh1->horizontalHeader()->hide();
@@ -73,69 +51,24 @@ TfmCureSyndrom::TfmCureSyndrom(AppContext& context, QWidget* parent)
     splitter->addWidget(DBGridEh1);
     splitter->addWidget(DBMemo1);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({300, 560});
+    splitter->setSizes({380, 580});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(bar);
     layout->addWidget(splitter, 1);
-    resize(900, 600);
-}
-
-TfmCureSyndrom::~TfmCureSyndrom()
-{
-    // Destroyed without being closed (the program ends): the work is stored all the same.
-    transaction_.commit();
-}
-
-void TfmCureSyndrom::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    resize(980, 620);
 }
 
 void TfmCureSyndrom::FormShow()
 {
-    // Nothing is held open while the physician reads: the changes are stored in one short
-    // transaction when the window is left.
-    transaction_.begin(true);
+    HandbookDialog::FormShow();
     DBGridEh1->setFocus();
 }
 
-void TfmCureSyndrom::done(int result)
-{
-    if (!FormClose())
-        return;
-    QDialog::done(result);
-}
+void TfmCureSyndrom::tbtnAddClick() { handbooks::appendAndName(context_, DBGridEh1, *context_.dm->fdqCure); }
 
-bool TfmCureSyndrom::FormClose()
-{
-    return handbooks::storeOnLeave(this, transaction_);
-}
-
-
-void TfmCureSyndrom::tbtnAddClick()
-{
-    data::Dataset& cure = *context_.dm->fdqCure;
-    if (!handbooks::run(context_, this, [&cure] { cure.append(); }))
-        return;
-    // The physician names the new recommendation first.
-    const QModelIndex title = DBGridEh1->model()->index(cure.currentRow(), 0);
-    DBGridEh1->setCurrentIndex(title);
-    DBGridEh1->setFocus();
-    DBGridEh1->edit(title);
-}
-
-void TfmCureSyndrom::tbtnDelClick()
-{
-    data::Dataset& cure = *context_.dm->fdqCure;
-    handbooks::run(context_, this, [&cure] {
-        if (cure.currentRow() >= 0)
-            cure.deleteRecord();
-    });
-}
+void TfmCureSyndrom::tbtnDelClick() { handbooks::deleteCurrent(context_, this, *context_.dm->fdqCure); }
 
 void TfmCureSyndrom::tbtnCopyAllClick()
 {

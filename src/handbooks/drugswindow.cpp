@@ -49,7 +49,7 @@ TfmDrugs::TfmDrugs(AppContext& context, QWidget* parent)
     leftLayout->setSpacing(2);
     leftLayout->addWidget(DBNavigator1);
     leftLayout->addWidget(DBGridEh1, 1);
-    leftLayout->addWidget(DBGridEh2, 2);
+    leftLayout->addWidget(DBGridEh2, 1);
     leftLayout->addWidget(DBNavigator2);
 
     PageControl1 = new QTabWidget(this);

@@ -9,12 +9,33 @@
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
 #include "widgets/openeditors.h"
+#include "widgets/toolcommand.h"
 
+#include <QDialog>
 #include <QHeaderView>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace handbooks {
+
+QToolBar* makeCommandBar(QDialog* window, std::initializer_list<ToolCommand> commands)
+{
+    auto* bar = new QToolBar(window);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setIconSize(QSize(20, 20));
+    for (const ToolCommand& c : commands) {
+        QToolButton* b = addToolCommand(bar, c.name, QString::fromUtf8(c.hint), QString::fromLatin1(c.icon));
+        if (!c.captioned)
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        QObject::connect(b, &QToolButton::clicked, window, c.run);
+    }
+    bar->addSeparator();
+    QToolButton* exit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
+    QObject::connect(exit, &QToolButton::clicked, window, &QDialog::accept);
+    return bar;
+}
 
 QTableView* makeGrid(AppContext& context, data::Dataset& dataset, const QList<data::DatasetModel::Column>& columns,
                      const char* name, QWidget* parent)
@@ -75,6 +96,24 @@ bool run(AppContext& context, QWidget* window, const std::function<void()>& comm
         context.messages->error(data::errorText(e));
         return false;
     }
+}
+
+void appendAndName(AppContext& context, QTableView* grid, data::Dataset& dataset)
+{
+    if (!run(context, grid->window(), [&dataset] { dataset.append(); }))
+        return;
+    const QModelIndex name = grid->model()->index(dataset.currentRow(), 0);
+    grid->setCurrentIndex(name);
+    grid->setFocus();
+    grid->edit(name);
+}
+
+void deleteCurrent(AppContext& context, QWidget* window, data::Dataset& dataset)
+{
+    run(context, window, [&dataset] {
+        if (dataset.currentRow() >= 0)
+            dataset.deleteRecord();
+    });
 }
 
 bool storeOnLeave(QWidget* window, WindowTransaction& transaction)

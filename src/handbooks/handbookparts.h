@@ -5,8 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
+class QDialog;
 class QTableView;
+class QToolBar;
 class QWidget;
 class WindowTransaction;
 struct AppContext;
@@ -20,6 +23,16 @@ class Dataset;
 
 // Pieces every handbook window is made of; a failure of the data layer is shown as a message.
 namespace handbooks {
+
+struct ToolCommand {
+    const char* name;
+    const char* hint;
+    const char* icon;
+    std::function<void()> run;
+    bool captioned = false;  // the hint written beside the icon
+};
+// A handbook window's tool bar: its commands, then "Выход", which accepts the window.
+QToolBar* makeCommandBar(QDialog* window, std::initializer_list<ToolCommand> commands);
 
 // A grid over `dataset` with the given columns, its current row kept as the dataset's.
 QTableView* makeGrid(AppContext& context, data::Dataset& dataset, const QList<data::DatasetModel::Column>& columns,
@@ -36,6 +49,11 @@ QString currentText(const data::Dataset& dataset, const QString& field);
 
 // Runs a command of `window` after storing a grid cell being typed; a failure is shown.
 bool run(AppContext& context, QWidget* window, const std::function<void()>& command);
+
+// Appends a row to the grid's dataset and opens its first column for typing the name.
+void appendAndName(AppContext& context, QTableView* grid, data::Dataset& dataset);
+// Deletes the current row, when there is one (the data module asks where it asks).
+void deleteCurrent(AppContext& context, QWidget* window, data::Dataset& dataset);
 
 // Leaving a window: stores its changes and ends its transaction. On failure (shown already)
 // the window stays open and a second try stores the same work.

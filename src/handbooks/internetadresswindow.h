@@ -1,21 +1,15 @@
 #pragma once
-#include "record/windowtransaction.h"
-
-#include <QDialog>
+#include "handbooks/handbookdialog.h"
 
 class QTableView;
 class DatasetNavigator;
 struct AppContext;
 
-// Named web addresses of medical resources, each opened in the browser. However the window is
-// left, its changes are stored; when storing fails it stays open with the work kept.
-class TfmInternetAdress1 : public QDialog {
+// Named web addresses of medical resources, each opened in the browser.
+class TfmInternetAdress1 : public HandbookDialog {
     Q_OBJECT
 public:
     explicit TfmInternetAdress1(AppContext& context, QWidget* parent = nullptr);
-    ~TfmInternetAdress1() override;
-
-    void done(int result) override;
 
     QTableView* DBGridEh1 = nullptr;
     DatasetNavigator* DBNavigator1 = nullptr;
@@ -26,12 +20,5 @@ public slots:
     void btnInternetClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void FormShow();
-    bool FormClose();
-
-    AppContext& context_;
-    WindowTransaction transaction_;
+    void FormShow() override;
 };
