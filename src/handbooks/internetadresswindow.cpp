@@ -30,7 +30,7 @@ TfmInternetAdress1::TfmInternetAdress1(AppContext& context, QWidget* parent)
                                     {{QStringLiteral("full_name_"), QStringLiteral("Название")},
                                      {QStringLiteral("adress"), QStringLiteral("Адрес")}},
                                     "DBGridEh1", this);
-    DBGridEh1->setColumnWidth(0, 340);
+    DBGridEh1->setColumnWidth(0, 400);
     DBGridEh1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                | QAbstractItemView::AnyKeyPressed);
 
@@ -44,7 +44,7 @@ TfmInternetAdress1::TfmInternetAdress1(AppContext& context, QWidget* parent)
     layout->addWidget(bar);
     layout->addWidget(DBGridEh1, 1);
     layout->addWidget(DBNavigator1);
-    resize(720, 460);
+    resize(820, 480);
 }
 
 void TfmInternetAdress1::FormShow()
