@@ -1,3 +1,4 @@
+#include "app/handbookcommands.h"
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
     context.files = &files;
     context.desktop = &desktop;
     context.word = &word;
+    app::connectHandbooks(context);
 
     TdmDoctor dmDoctor(*messages);
     context.dm = &dmDoctor;

@@ -314,10 +314,10 @@ void TfmMain::buildCommands()
         {help, "МКБ-10", "mnICD10", K(Qt::Key_F7), "tbtnICD10", "МКБ-10", Bar::Main, &TfmMain::mnICD10Click, false, "icd10"},
         {help, "Рецепт ", "mnRecept", K(Qt::Key_F8), "tbtnRecept", "Выписка рецепта", Bar::Main, &TfmMain::mnReceptClick, false, "prescription"},
         {help, "Календарь", "mnCalendar", K(), "tbtnCalendar", "Календарь", Bar::Main, &TfmMain::mnCalendarClick, true, "calendar"},
-        {help, "Рекомендации", "mnCureSyndroms", K(Qt::Key_F9), "tbtnCureSyndrom", "Рекомендации", Bar::Main, nullptr, false, "recommendations"},
-        {help, "Фармакология", "mnPharm", K(), "tbtnPharm", "Фармсправочник", Bar::Main, nullptr, true, "pharmacology"},
-        {help, "Центры медицины", "N5", K(Qt::Key_F10), "tbtnCenter", "Центры медицины", Bar::Main, nullptr, false, "centres"},
-        {help, "Медицина в Интернете", "mnTherapy", K(), nullptr, nullptr, Bar::None, nullptr, false, "internet"},
+        {help, "Рекомендации", "mnCureSyndroms", K(Qt::Key_F9), "tbtnCureSyndrom", "Рекомендации", Bar::Main, &TfmMain::mnCureSyndromsClick, false, "recommendations"},
+        {help, "Фармакология", "mnPharm", K(), "tbtnPharm", "Фармсправочник", Bar::Main, &TfmMain::mnPharmClick, true, "pharmacology"},
+        {help, "Центры медицины", "N5", K(Qt::Key_F10), "tbtnCenter", "Центры медицины", Bar::Main, &TfmMain::N5Click, false, "centres"},
+        {help, "Медицина в Интернете", "mnTherapy", K(), nullptr, nullptr, Bar::None, &TfmMain::mnTherapyClick, false, "internet"},
         {program, "Настройка ", "mnConfiguration", K(), "tbtnConfig", "Настройка программы", Bar::Main, nullptr, false, "settings"},
         {program, "Системная информация", "mnSys", K(), nullptr, nullptr, Bar::None, nullptr, false, "system-info"},
         {program, "Справочник ", "mnHelp1", K(), nullptr, nullptr, Bar::None, &TfmMain::mnHelp1Click, true, "help"},
@@ -519,6 +519,10 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled("mnReportPreview", "tbtnRepPreview", db && bool(windows.report));
     setCommandEnabled("mnICD10", "tbtnICD10", db && bool(windows.icd10));
     setCommandEnabled("mnComorbidity", nullptr, db && bool(windows.comorbidity));
+    setCommandEnabled("mnCureSyndroms", "tbtnCureSyndrom", db && bool(ctx_.showRecommendations));
+    setCommandEnabled("mnPharm", "tbtnPharm", db && bool(ctx_.showPharmacology));
+    setCommandEnabled("N5", "tbtnCenter", db && bool(ctx_.showCentres));
+    setCommandEnabled("mnTherapy", nullptr, db && bool(ctx_.showInternetAddresses));
     DBComboBoxEh1->setEnabled(db);
 }
 
@@ -730,4 +734,28 @@ void TfmMain::mnCalcClick()
 {
     TfmCalc window(*ctx_.messages, this);
     window.exec();
+}
+
+void TfmMain::mnCureSyndromsClick()
+{
+    if (ctx_.showRecommendations)
+        ctx_.showRecommendations(this);
+}
+
+void TfmMain::mnPharmClick()
+{
+    if (ctx_.showPharmacology)
+        ctx_.showPharmacology(this);
+}
+
+void TfmMain::N5Click()
+{
+    if (ctx_.showCentres)
+        ctx_.showCentres(this);
+}
+
+void TfmMain::mnTherapyClick()
+{
+    if (ctx_.showInternetAddresses)
+        ctx_.showInternetAddresses(this);
 }

@@ -85,6 +85,10 @@ public slots:
     void mnReceptClick();
     void mnICD10Click();
     void mnComorbidityClick();
+    void mnCureSyndromsClick();
+    void mnPharmClick();
+    void N5Click();
+    void mnTherapyClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

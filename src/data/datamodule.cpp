@@ -54,12 +54,16 @@ TdmDoctor::TdmDoctor(widgets::MessageService& messages, QObject* parent) : QObje
     fdqDrug->setRefreshAfterInsert(false);
     fdqCure->setIndexFields({QStringLiteral("txtname")});
     fdqDrugInf->setIndexFields({QStringLiteral("number"), QStringLiteral("drug_name")});
+    // A new group "_Группа" sorts first at once, where the new-group rule goes to.
+    fdqDrugs->setIndexFields({QStringLiteral("sbgr_name")});
     fdqComorbid->setAutoCommitUpdates(false);
 
     // Master and detail: the diary is restricted to the current patient, and goes with the
     // patient when the patient is deleted; the handbooks re-run their parameterised SQL.
     fdqData->setMaster(fdqMain, QStringLiteral("number"), QStringLiteral("number"));
     fdqData->setCascadeDelete(true);
+    // A drug never outlives its group.
+    fdqDrugInf->setCascadeDelete(true);
     fdqICD12->setMaster(fdqICD11, QStringLiteral("nmb1"), QStringLiteral("nmb1"), QStringLiteral("nmb1"));
     fdqICD13->setMaster(fdqICD12, QStringLiteral("nmb2"), QStringLiteral("nmb2"), QStringLiteral("nmb2"));
     fdqICD111->setMaster(fdqICD110, QStringLiteral("chapterno"), QStringLiteral("chapterno"), QStringLiteral("chapterno"));

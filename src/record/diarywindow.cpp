@@ -381,8 +381,14 @@ QToolBar* TfmPntData1::buildCommandBar()
     QToolButton* cure = addButton(bar, "tbtnCureSyndrom1", QStringLiteral("Рекомендации"), "recommendations", nullptr);
     cure->setText(QStringLiteral("Рекомендации"));
     cure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    addButton(bar, "tbtnPharm2", QStringLiteral("Фармсправочник"), "pharmacology", nullptr);
-    addButton(bar, "tbtnCenters", QStringLiteral("Центры медицины"), "centres", nullptr);
+    QToolButton* pharm = addButton(bar, "tbtnPharm2", QStringLiteral("Фармсправочник"), "pharmacology", nullptr);
+    QToolButton* centres = addButton(bar, "tbtnCenters", QStringLiteral("Центры медицины"), "centres", nullptr);
+    using Opener = std::function<void(QWidget*)> AppContext::*;
+    for (auto [button, open] : {std::pair<QToolButton*, Opener>{cure, &AppContext::showRecommendations},
+                                {pharm, &AppContext::showPharmacology}, {centres, &AppContext::showCentres}}) {
+        button->setEnabled(bool(ctx_.*open));
+        connect(button, &QToolButton::clicked, this, [this, open] { run([this, open] { (ctx_.*open)(this); }); });
+    }
     bar->addSeparator();
     addButton(bar, "tbtnSendToConcl2", QStringLiteral("В последнее заключение"), "send-to-conclusion",
               &T::tbtnSendToConcl2Click);

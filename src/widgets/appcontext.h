@@ -9,6 +9,7 @@ class Desktop;
 class WordProcessor;
 }
 class TdmDoctor;
+class QWidget;
 
 namespace widgets {
 class MessageService;
@@ -28,4 +29,10 @@ struct AppContext {
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
     // The ICD-10 browser as a code picker for the patient row being edited (set once it exists).
     std::function<void()> pickIcd10Code;
+    // Handbook windows, opened modally over `parent`; set where the program is put together,
+    // so the record windows need not know the handbooks.
+    std::function<void(QWidget* parent)> showRecommendations;
+    std::function<void(QWidget* parent)> showPharmacology;
+    std::function<void(QWidget* parent)> showCentres;
+    std::function<void(QWidget* parent)> showInternetAddresses;
 };

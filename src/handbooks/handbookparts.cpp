@@ -1,0 +1,128 @@
+#include "handbooks/handbookparts.h"
+
+#include "core/addressbook.h"
+#include "data/dataset.h"
+#include "data/dberror.h"
+#include "data/fieldbinding.h"
+#include "platform/desktop.h"
+#include "record/windowtransaction.h"
+#include "widgets/appcontext.h"
+#include "widgets/messageservice.h"
+#include "widgets/openeditors.h"
+#include "widgets/toolcommand.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+namespace handbooks {
+
+QToolBar* makeCommandBar(QDialog* window, std::initializer_list<ToolCommand> commands)
+{
+    auto* bar = new QToolBar(window);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setIconSize(QSize(20, 20));
+    for (const ToolCommand& c : commands) {
+        QToolButton* b = addToolCommand(bar, c.name, QString::fromUtf8(c.hint), QString::fromLatin1(c.icon));
+        if (!c.captioned)
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        QObject::connect(b, &QToolButton::clicked, window, c.run);
+    }
+    bar->addSeparator();
+    QToolButton* exit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
+    QObject::connect(exit, &QToolButton::clicked, window, &QDialog::accept);
+    return bar;
+}
+
+QTableView* makeGrid(AppContext& context, data::Dataset& dataset, const QList<data::DatasetModel::Column>& columns,
+                     const char* name, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(QString::fromLatin1(name));
+    auto* model = new data::DatasetModel(dataset, grid);
+    model->setColumns(columns);
+    auto* link = new data::DatasetViewLink(grid, model);
+    auto* messages = context.messages;
+    QObject::connect(link, &data::DatasetViewLink::failed, grid, [messages](const QString& m) { messages->error(m); });
+    QObject::connect(model, &data::DatasetModel::failed, grid, [messages](const QString& m) { messages->error(m); });
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
+    return grid;
+}
+
+void bindField(AppContext& context, data::Dataset& dataset, const QString& field, QWidget* editor, const char* name)
+{
+    editor->setObjectName(QString::fromLatin1(name));
+    auto* binding = new data::FieldBinding(dataset, field, editor);
+    auto* messages = context.messages;
+    QObject::connect(binding, &data::FieldBinding::failed, editor, [messages](const QString& m) { messages->error(m); });
+}
+
+bool openAddress(AppContext& context, const core::OpenableAddress& address)
+{
+    if (!address.ok()) {
+        context.messages->warning(address.error);
+        return false;
+    }
+    if (!context.desktop->openUrl(QUrl(address.url))) {
+        context.messages->warning(QStringLiteral("Не удалось открыть адрес %1: нет программы, которая его откроет.")
+                                      .arg(address.url));
+        return false;
+    }
+    return true;
+}
+
+QString currentText(const data::Dataset& dataset, const QString& field)
+{
+    if (!dataset.isOpen() || dataset.currentRow() < 0)
+        return {};
+    return dataset.fieldByName(field).toString();
+}
+
+bool run(AppContext& context, QWidget* window, const std::function<void()>& command)
+{
+    widgets::commitOpenEditors(window);
+    try {
+        command();
+        return true;
+    } catch (const std::exception& e) {
+        context.messages->error(data::errorText(e));
+        return false;
+    }
+}
+
+void appendAndName(AppContext& context, QTableView* grid, data::Dataset& dataset)
+{
+    if (!run(context, grid->window(), [&dataset] { dataset.append(); }))
+        return;
+    const QModelIndex name = grid->model()->index(dataset.currentRow(), 0);
+    grid->setCurrentIndex(name);
+    grid->setFocus();
+    grid->edit(name);
+}
+
+void deleteCurrent(AppContext& context, QWidget* window, data::Dataset& dataset)
+{
+    run(context, window, [&dataset] {
+        if (dataset.currentRow() >= 0)
+            dataset.deleteRecord();
+    });
+}
+
+bool storeOnLeave(QWidget* window, WindowTransaction& transaction)
+{
+    widgets::commitOpenEditors(window);
+    if (transaction.commit())
+        return true;
+    transaction.begin(true);
+    return false;
+}
+
+}  // namespace handbooks
