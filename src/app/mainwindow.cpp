@@ -20,6 +20,7 @@
 #include "calc/calcwindow.h"
 #include "graphs/graphcfgwindow.h"
 #include "graphs/informationwindow.h"
+#include "record/querywindow.h"
 
 #include <algorithm>
 #include <QAction>
@@ -289,15 +290,15 @@ void TfmMain::buildCommands()
     const Command commands[] = {
         {patients, "Данные о пациенте", "mnEditPntData", K(Qt::Key_F2), "tbtnEditPntData", "Данные о пациенте", Bar::Main, &TfmMain::mnEditPntDataClick, false, "patient-card", &TfmMain::tbtnEditPntDataClick},
         {patients, "Тесты", "mnEditData", K(Qt::Key_F3), "tbtnEditData", "Дневник", Bar::Main, &TfmMain::mnEditDataClick, false, "diary"},
-        {patients, "Графики", "mnPics", K(Qt::CTRL | Qt::Key_G), "tbtnPicsShow", "Графические документы", Bar::Main, nullptr, false, "pictures"},
+        {patients, "Графики", "mnPics", K(Qt::CTRL | Qt::Key_G), "tbtnPicsShow", "Графические документы", Bar::Main, &TfmMain::mnPicsClick, false, "pictures"},
         {patients, "История болезни", "mnHyst", K(Qt::CTRL | Qt::Key_H), "tbtnHyst", "История болезни", Bar::Main, &TfmMain::mnHystClick, true, "history"},
         {patients, "Добавление", "mnAdd", K(), nullptr, nullptr, Bar::None, &TfmMain::mnAddClick, false, "patient-add"},
         {nullptr, nullptr, nullptr, K(), "tbtnAdd", "Добавление пациента", Bar::List, &TfmMain::tbtnAddClick, false, "patient-add"},
         {patients, "Удаление", "mnDelete", K(), "tbtnDelete", "Удаление пациента", Bar::List, &TfmMain::tbtnDeleteClick, true, "patient-delete"},
         {patients, "Сохранение", "mnSave", K(Qt::CTRL | Qt::Key_S), nullptr, nullptr, Bar::None, nullptr, false, "save-backup"},
         {patients, "Выход", "mnExit", K(Qt::ALT | Qt::Key_X), "tbtnClose", "Выход ", Bar::Main, &TfmMain::mnExitClick, false, "exit"},
-        {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, nullptr, false, "search"},
-        {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, nullptr, false, "sql"},
+        {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, &TfmMain::mnSeekClick, false, "search"},
+        {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, &TfmMain::mnSQLClick, false, "sql"},
         {nullptr, nullptr, nullptr, K(), "tbtnSortFam1", "Сортировка по фамилии", Bar::List, &TfmMain::tbtnSortFam1Click, false, "sort-name"},
         {nullptr, nullptr, nullptr, K(), "tbtnSortDatUpdate", "Сортировка по дате обновления", Bar::List, &TfmMain::tbtnSortDatUpdateClick, false, "sort-date"},
         {report, "Создание ", "mnReportPreview", K(Qt::Key_F4), "tbtnRepPreview", "Отчет", Bar::Main, nullptr, false, "report"},
@@ -468,6 +469,7 @@ bool TfmMain::FormClose()
     if (!databaseReady_)
         return true;
     data::Dataset& patients = *ctx_.dm->fdqMain;
+    data::Dataset& buffer = *ctx_.dm->fdqBuffer;
     data::Connection& connection = ctx_.dm->myFDConnection1;
     panel_->commitTypedDates();
     try {
@@ -476,6 +478,13 @@ bool TfmMain::FormClose()
             patients.post();
         patients.applyUpdates();
         patients.commitUpdates();
+        // Records copied into the transfer buffer outlive the program.
+        if (buffer.isOpen()) {
+            if (buffer.state() == data::Dataset::State::Edit || buffer.state() == data::Dataset::State::Insert)
+                buffer.post();
+            buffer.applyUpdates();
+            buffer.commitUpdates();
+        }
         connection.commit();
     } catch (const std::exception& e) {
         if (connection.inTransaction())
@@ -485,6 +494,8 @@ bool TfmMain::FormClose()
         if (!ctx_.messages->confirm(QStringLiteral("Изменения пациента не сохранены. Закрыть программу без сохранения?")))
             return false;
         patients.cancelUpdates();
+        if (buffer.isOpen())
+            buffer.cancelUpdates();
     }
     guarded([this] { ctx_.dm->closeAll(); });
     return true;
@@ -512,6 +523,9 @@ void TfmMain::enableWindowCommands()
         setCommandEnabled(nullptr, button, db);
     setCommandEnabled("mnGraph", "tbtnGraph", db);
     setCommandEnabled("mnInformation", nullptr, db);
+    setCommandEnabled("mnPics", "tbtnPicsShow", db && bool(windows.pictures));
+    setCommandEnabled("mnSeek", "tbtnSeek", db && bool(windows.seek));
+    setCommandEnabled("mnSQL", nullptr, db);
     setCommandEnabled("mnCalendar", "tbtnCalendar", bool(windows.calendar));
     DBComboBoxEh1->setEnabled(db);
 }
@@ -628,6 +642,26 @@ void TfmMain::mnInformationClick()
 {
     TfmInformation window(ctx_, this);
     window.exec();
+}
+
+void TfmMain::mnPicsClick()
+{
+    if (windows.pictures)
+        windows.pictures();
+}
+
+void TfmMain::mnSeekClick()
+{
+    if (windows.seek)
+        windows.seek();
+    updateCounts();
+}
+
+void TfmMain::mnSQLClick()
+{
+    TfmSetQuery window(ctx_, this);
+    window.exec();
+    updateCounts();
 }
 
 void TfmMain::mnCalendarClick()

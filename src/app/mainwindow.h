@@ -45,6 +45,8 @@ public:
         std::function<void()> diary;
         std::function<void()> textView;
         std::function<void()> calendar;
+        std::function<void()> pictures;  // the document viewer
+        std::function<void()> seek;      // the patient search
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -77,6 +79,9 @@ public slots:
     void tbtnGraphClick();
     void mnInformationClick();
     void mnCalendarClick();
+    void mnPicsClick();
+    void mnSeekClick();
+    void mnSQLClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

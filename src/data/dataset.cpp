@@ -151,8 +151,14 @@ void Dataset::open()
 
 void Dataset::open(const QString& newSql)
 {
+    open(newSql, {});
+}
+
+void Dataset::open(const QString& newSql, const QVariantMap& params)
+{
     close();
     sql_ = newSql;
+    params_ = params;
     open();
 }
 
@@ -309,6 +315,8 @@ void Dataset::describeTable()
 
 void Dataset::bindParams(Statement& st) const
 {
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+        st.bind(QLatin1Char(':') + it.key(), it.value());
     if (!master_)
         return;
     st.bind(hasRestriction() ? kMasterParam : QStringLiteral(":") + param_, masterValue());

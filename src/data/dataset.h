@@ -63,6 +63,9 @@ public:
     // --- lifecycle --------------------------------------------------------------------------
     void open();
     void open(const QString& newSql);  // stores pending changes (through close) first
+    // The same with values for the SQL's named parameters (":name" -> value), bound on every
+    // read until the next re-open, so typed text never becomes part of the SQL.
+    void open(const QString& newSql, const QVariantMap& params);
     void close();
     bool isOpen() const { return state_ != State::Inactive; }
     void refresh();
@@ -228,6 +231,7 @@ private:
     QString masterField_;
     QString detailField_;
     QString param_;
+    QVariantMap params_;
     bool cascadeDelete_ = false;
     QVariant lastMasterValue_;
     bool masterSeen_ = false;

@@ -24,4 +24,8 @@ struct AppContext {
     platform::Desktop* desktop = nullptr;
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
+    // Windows made once at start-up that the diary opens (modal).
+    std::function<void()> showBuffer;
+    std::function<void()> showDocumentWindow;
+    std::function<void()> showPictureViewer;
 };
