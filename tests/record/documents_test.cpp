@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 using namespace diarytest;
+using recordtest::today;
 using recordtest::typeInto;
 
 namespace {
