@@ -362,6 +362,15 @@ TEST(PictureReading, LargePicturesAreScaledWhileReadAndFailuresExplained)
     EXPECT_EQ(scaled.image.size(), QSize(400, 300));
     EXPECT_EQ(readPicture(big).image.size(), QSize(1600, 1200));
 
+    // A format decoded whole is refused above the limit instead of freezing the window.
+    const QString png = dir.filePath(QStringLiteral("big.png"));
+    writePicture(png, "PNG", QSize(1600, 1200));
+    const ShownPicture refused = readPicture(png, QSize(400, 400), 1'000'000);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("1600 x 1200"))) << refused.error.toStdString();
+    EXPECT_EQ(readPicture(png, QSize(400, 400), 2'000'000).image.size(), QSize(400, 300));
+    EXPECT_EQ(readPicture(big, QSize(400, 400), 1'000'000).image.size(), QSize(400, 300));
+
     const ShownPicture missing = readPicture(dir.filePath(QStringLiteral("none.png")));
     EXPECT_FALSE(missing.ok());
     EXPECT_FALSE(missing.error.isEmpty());
