@@ -5,9 +5,13 @@
 #include "handbooks/icd10window.h"
 #include "handbooks/icd11seek.h"
 #include "handbooks/icd11window.h"
+#include "record/bufferwindow.h"
 #include "record/calendarshow.h"
 #include "record/diarywindow.h"
+#include "record/documentwindow.h"
 #include "record/patientcard.h"
+#include "record/pictureviewer.h"
+#include "record/seekwindow.h"
 #include "record/textfieldshow.h"
 #include "record/textview.h"
 #include "reports/drugwindow.h"
@@ -20,6 +24,8 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     // The card asks for the ICD-10 picker; set before the card is made so it enables its button.
     context.pickIcd10Code = [this] { icd10_->showAsPicker(); };
     calendar_ = std::make_unique<TfmCalendarShow>(context, &mainWindow);
+    inputFile_ = std::make_unique<TfmInputFile>(context, &mainWindow);
+    buffer_ = std::make_unique<TfmBuffer>(context, &mainWindow);
     patientCard_ = std::make_unique<TfmDataEdit>(context, &mainWindow);
     diary_ = std::make_unique<TfmPntData1>(context, &mainWindow);
     textFieldShow_ = std::make_unique<TfmTextFieldShow>(context, &mainWindow);
@@ -31,6 +37,12 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     icd10_ = std::make_unique<TfmICD>(context, &mainWindow);
     icd10_->setIcd11Browser([this] { showFrom(*icd11_, *icd10_); });
     icd11_->setSearchWindow([this] { showFrom(*icd11seek_, *icd11_); });
+    seek_ = std::make_unique<TfmSeekFam>(context, &mainWindow);
+    pictures_ = std::make_unique<TfmShowPic>(context, *textView_, &mainWindow);
+
+    context.showBuffer = [this] { buffer_->exec(); };
+    context.showDocumentWindow = [this] { inputFile_->exec(); };
+    context.showPictureViewer = [this] { pictures_->exec(); };
 
     TfmMain::Windows& windows = mainWindow.windows;
     windows.patientCard = [this](int page, bool modal) {
@@ -57,6 +69,8 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
         TfmComorbid window(context, &mainWindow);
         window.exec();
     };
+    windows.pictures = [this] { pictures_->exec(); };
+    windows.seek = [this] { seek_->exec(); };
     mainWindow.enableWindowCommands();
 }
 

@@ -5,15 +5,19 @@ struct AppContext;
 class QDialog;
 class TfmMain;
 class TfmCalendarShow;
+class TfmInputFile;
+class TfmBuffer;
 class TfmDataEdit;
 class TfmPntData1;
 class TfmTextFieldShow;
+class TfmSeekFam;
 class TfmShow;
 class TfmDrug;
 class TfmReportCfg;
 class TfmICD11;
 class TfmICD11seek;
 class TfmICD;
+class TfmShowPic;
 
 // The windows made once at start-up, in the program's fixed order, hidden until called, and
 // handed to the main window's commands.
@@ -33,6 +37,8 @@ private:
     static void showFrom(QDialog& window, const QDialog& caller);
 
     std::unique_ptr<TfmCalendarShow> calendar_;
+    std::unique_ptr<TfmInputFile> inputFile_;
+    std::unique_ptr<TfmBuffer> buffer_;
     std::unique_ptr<TfmDataEdit> patientCard_;
     std::unique_ptr<TfmPntData1> diary_;
     std::unique_ptr<TfmTextFieldShow> textFieldShow_;
@@ -42,4 +48,6 @@ private:
     std::unique_ptr<TfmICD11> icd11_;
     std::unique_ptr<TfmICD11seek> icd11seek_;
     std::unique_ptr<TfmICD> icd10_;
+    std::unique_ptr<TfmSeekFam> seek_;
+    std::unique_ptr<TfmShowPic> pictures_;
 };

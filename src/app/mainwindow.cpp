@@ -21,6 +21,7 @@
 #include "calc/calcwindow.h"
 #include "graphs/graphcfgwindow.h"
 #include "graphs/informationwindow.h"
+#include "record/querywindow.h"
 
 #include <algorithm>
 #include <QAction>
@@ -293,15 +294,15 @@ void TfmMain::buildCommands()
     const Command commands[] = {
         {patients, "Данные о пациенте", "mnEditPntData", K(Qt::Key_F2), "tbtnEditPntData", "Данные о пациенте", Bar::Main, &TfmMain::mnEditPntDataClick, false, "patient-card", &TfmMain::tbtnEditPntDataClick},
         {patients, "Тесты", "mnEditData", K(Qt::Key_F3), "tbtnEditData", "Дневник", Bar::Main, &TfmMain::mnEditDataClick, false, "diary"},
-        {patients, "Графики", "mnPics", K(Qt::CTRL | Qt::Key_G), "tbtnPicsShow", "Графические документы", Bar::Main, nullptr, false, "pictures"},
+        {patients, "Графики", "mnPics", K(Qt::CTRL | Qt::Key_G), "tbtnPicsShow", "Графические документы", Bar::Main, &TfmMain::mnPicsClick, false, "pictures"},
         {patients, "История болезни", "mnHyst", K(Qt::CTRL | Qt::Key_H), "tbtnHyst", "История болезни", Bar::Main, &TfmMain::mnHystClick, true, "history"},
         {patients, "Добавление", "mnAdd", K(), nullptr, nullptr, Bar::None, &TfmMain::mnAddClick, false, "patient-add"},
         {nullptr, nullptr, nullptr, K(), "tbtnAdd", "Добавление пациента", Bar::List, &TfmMain::tbtnAddClick, false, "patient-add"},
         {patients, "Удаление", "mnDelete", K(), "tbtnDelete", "Удаление пациента", Bar::List, &TfmMain::tbtnDeleteClick, true, "patient-delete"},
         {patients, "Сохранение", "mnSave", K(Qt::CTRL | Qt::Key_S), nullptr, nullptr, Bar::None, nullptr, false, "save-backup"},
         {patients, "Выход", "mnExit", K(Qt::ALT | Qt::Key_X), "tbtnClose", "Выход ", Bar::Main, &TfmMain::mnExitClick, false, "exit"},
-        {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, nullptr, false, "search"},
-        {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, nullptr, false, "sql"},
+        {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, &TfmMain::mnSeekClick, false, "search"},
+        {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, &TfmMain::mnSQLClick, false, "sql"},
         {nullptr, nullptr, nullptr, K(), "tbtnSortFam1", "Сортировка по фамилии", Bar::List, &TfmMain::tbtnSortFam1Click, false, "sort-name"},
         {nullptr, nullptr, nullptr, K(), "tbtnSortDatUpdate", "Сортировка по дате обновления", Bar::List, &TfmMain::tbtnSortDatUpdateClick, false, "sort-date"},
         {report, "Создание ", "mnReportPreview", K(Qt::Key_F4), "tbtnRepPreview", "Отчет", Bar::Main, &TfmMain::mnReportPreviewClick, false, "report"},
@@ -477,7 +478,8 @@ bool TfmMain::FormClose()
         return true;
     panel_->commitTypedDates();
     try {
-        data::storeTogether(ctx_.dm->myFDConnection1, {ctx_.dm->fdqMain, ctx_.dm->fdqData});
+        // Records copied into the transfer buffer outlive the program too.
+        data::storeTogether(ctx_.dm->myFDConnection1, {ctx_.dm->fdqMain, ctx_.dm->fdqData, ctx_.dm->fdqBuffer});
     } catch (const std::exception& e) {
         ctx_.messages->error(data::errorText(e));
         // Staying open keeps the typed data on screen; closing anyway is the physician's choice.
@@ -486,6 +488,8 @@ bool TfmMain::FormClose()
         guarded([this] {
             ctx_.dm->fdqData->cancelUpdates();
             ctx_.dm->fdqMain->cancelUpdates();
+            if (ctx_.dm->fdqBuffer->isOpen())
+                ctx_.dm->fdqBuffer->cancelUpdates();
         });
     }
     guarded([this] { ctx_.dm->closeAll(); });
@@ -514,6 +518,9 @@ void TfmMain::enableWindowCommands()
         setCommandEnabled(nullptr, button, db);
     setCommandEnabled("mnGraph", "tbtnGraph", db);
     setCommandEnabled("mnInformation", nullptr, db);
+    setCommandEnabled("mnPics", "tbtnPicsShow", db && bool(windows.pictures));
+    setCommandEnabled("mnSeek", "tbtnSeek", db && bool(windows.seek));
+    setCommandEnabled("mnSQL", nullptr, db);
     setCommandEnabled("mnCalendar", "tbtnCalendar", bool(windows.calendar));
     setCommandEnabled("mnRecept", "tbtnRecept", db && bool(windows.drugBase));
     setCommandEnabled("mnReportPreview", "tbtnRepPreview", db && bool(windows.report));
@@ -650,6 +657,26 @@ void TfmMain::mnComorbidityClick()
 {
     if (windows.comorbidity)
         windows.comorbidity();
+}
+
+void TfmMain::mnPicsClick()
+{
+    if (windows.pictures)
+        windows.pictures();
+}
+
+void TfmMain::mnSeekClick()
+{
+    if (windows.seek)
+        windows.seek();
+    updateCounts();
+}
+
+void TfmMain::mnSQLClick()
+{
+    TfmSetQuery window(ctx_, this);
+    window.exec();
+    updateCounts();
 }
 
 void TfmMain::mnCalendarClick()

@@ -49,6 +49,8 @@ public:
         std::function<void()> report;
         std::function<void()> icd10;         // the ICD-10 browser as a handbook
         std::function<void()> comorbidity;
+        std::function<void()> pictures;  // the document viewer
+        std::function<void()> seek;      // the patient search
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -89,6 +91,9 @@ public slots:
     void mnPharmClick();
     void N5Click();
     void mnTherapyClick();
+    void mnPicsClick();
+    void mnSeekClick();
+    void mnSQLClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

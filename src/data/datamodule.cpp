@@ -1,5 +1,6 @@
 #include "data/datamodule.h"
 
+#include "data/unicodelike.h"
 #include "widgets/messageservice.h"
 
 #include <QDate>
@@ -114,6 +115,7 @@ void TdmDoctor::connectTo(const QString& path)
     closeAll();
     databaseName_ = path;
     myFDConnection1.open(path);
+    data::registerUnicodeLike(myFDConnection1);
 }
 
 void TdmDoctor::openAll()
@@ -129,6 +131,15 @@ void TdmDoctor::closeAll()
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         (*it)->close();
     myFDConnection1.close();
+}
+
+void TdmDoctor::clearBuffer()
+{
+    // Rows waiting to be stored go first, or re-opening would store them after the delete.
+    if (fdqBuffer->isOpen())
+        fdqBuffer->cancelUpdates();
+    myFDConnection1.exec(QStringLiteral("DELETE FROM fbuffer"));
+    fdqBuffer->open(QStringLiteral("select * from  fbuffer"));
 }
 
 // ---------------------------------------------------------------------------------------------

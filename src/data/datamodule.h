@@ -57,6 +57,9 @@ public:
     // connection closes.
     void closeAll();
 
+    // Empties the transfer buffer in the file and in memory, rows not yet stored included.
+    void clearBuffer();
+
     static QString today();
 
 private:

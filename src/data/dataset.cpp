@@ -65,8 +65,14 @@ void Dataset::open()
 
 void Dataset::open(const QString& newSql)
 {
+    open(newSql, {});
+}
+
+void Dataset::open(const QString& newSql, const QVariantMap& params)
+{
     close();
     sql_ = newSql;
+    params_ = params;
     open();
 }
 
@@ -223,8 +229,10 @@ void Dataset::describeTable()
 
 void Dataset::bindParams(Statement& st) const
 {
-    for (int i = 0; i < params_.size(); ++i)
-        st.bind(i + 1, params_[i]);
+    for (int i = 0; i < positionalParams_.size(); ++i)
+        st.bind(i + 1, positionalParams_[i]);
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+        st.bind(QLatin1Char(':') + it.key(), it.value());
     if (!master_)
         return;
     st.bind(hasRestriction() ? kMasterParam : QStringLiteral(":") + param_, masterValue());

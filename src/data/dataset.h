@@ -60,11 +60,14 @@ public:
     void setCascadeDelete(bool on) { cascadeDelete_ = on; }
     Dataset* master() const { return master_; }
     // Values of the SQL's positional "?" parameters, bound on every (re-)open.
-    void setParams(const QVariantList& values) { params_ = values; }
+    void setParams(const QVariantList& values) { positionalParams_ = values; }
 
     // --- lifecycle --------------------------------------------------------------------------
     void open();
     void open(const QString& newSql);  // stores pending changes (through close) first
+    // The same with values for the SQL's named parameters (":name" -> value), bound on every
+    // read until the next re-open, so typed text never becomes part of the SQL.
+    void open(const QString& newSql, const QVariantMap& params);
     void close();
     bool isOpen() const { return state_ != State::Inactive; }
     void refresh();
@@ -239,7 +242,8 @@ private:
     QString masterField_;
     QString detailField_;
     QString param_;
-    QVariantList params_;
+    QVariantList positionalParams_;
+    QVariantMap params_;
     bool cascadeDelete_ = false;
     QVariant lastMasterValue_;
     bool masterSeen_ = false;

@@ -400,10 +400,10 @@ QToolBar* TfmPntData1::buildCommandBar()
     addButton(bar, "tbtnDelHyphen", QStringLiteral("Удалить переносы"), "join-lines", &T::tbtnDelHyphenClick);
     bar->addSeparator();
     addButton(bar, "tbtnDocShow", QStringLiteral("Просмотр графики"), "show-document", &T::tbtnDocShowClick);
-    addButton(bar, "tbtnPicsShow", QStringLiteral("Просмотр всех графиков"), "pictures", nullptr);
+    addButton(bar, "tbtnPicsShow", QStringLiteral("Просмотр всех графиков"), "pictures", &T::tbtnPicsShowClick);
     addButton(bar, "tbtnGraphCatalog", QStringLiteral("Каталог файлов"), "files-folder", &T::tbtnGraphCatalogClick);
     bar->addSeparator();
-    addButton(bar, "tbtnBuffer", QStringLiteral("Буфер"), "buffer", nullptr);
+    addButton(bar, "tbtnBuffer", QStringLiteral("Буфер"), "buffer", &T::tbtnBufferClick);
     addButton(bar, "tbtnMoveToBuf", QStringLiteral("Копировать в буфер"), "copy-to-buffer", &T::tbtnMoveToBufClick);
     addButton(bar, "tbtnAddFromBuffer", QStringLiteral("Вставить из буфера"), "paste-from-buffer",
               &T::tbtnAddFromBufferClick);
@@ -547,9 +547,10 @@ QWidget* TfmPntData1::buildDocumentPanel()
              makeButton(panel, "sbtnFile", QStringLiteral("Добавить документ"), "attach-document", &T::sbtnFileClick),
              makeButton(panel, "sbtnDocShow", QStringLiteral("Показать документ"), "show-document",
                         &T::tbtnDocShowClick),
-             makeButton(panel, "sbtnRename", QStringLiteral("Переименовать документ"), "rename-document", nullptr),
+             makeButton(panel, "sbtnRename", QStringLiteral("Переименовать документ"), "rename-document",
+                        &T::sbtnRenameClick),
              makeButton(panel, "sbtnAddRename", QStringLiteral("Добавить и переименовать документ"),
-                        "add-rename-document", nullptr),
+                        "add-rename-document", &T::sbtnAddRenameClick),
          }) {
         b->setIconSize(QSize(16, 16));
         buttons->addWidget(b);
@@ -1093,6 +1094,32 @@ void TfmPntData1::sbtnFileClick()
         const QString lower = name.toLower();
         const bool lowerFound = lower == name || QFileInfo::exists(widgets::documentPath(folder, lower));
         ctx_.dm->fdqData->setFieldValue(QStringLiteral("file_pic"), lowerFound ? lower : name);
+    });
+}
+
+// The viewer, the buffer and the document window are made once at start-up.
+void TfmPntData1::tbtnPicsShowClick() { run([this] { ctx_.showPictureViewer(); }); }
+
+void TfmPntData1::tbtnBufferClick() { run([this] { ctx_.showBuffer(); }); }
+
+void TfmPntData1::sbtnRenameClick()
+{
+    run([this] {
+        requireRecord(hasCurrentRecord());
+        ctx_.showDocumentWindow();
+    });
+}
+
+void TfmPntData1::sbtnAddRenameClick()
+{
+    run([this] {
+        const qint64 key = appendDiaryRow();
+        ctx_.dm->fdqData->edit();
+        ctx_.dm->fdqData->setFieldValue(QStringLiteral("type1"), QStringLiteral("inform"));
+        stampPatient();
+        rereadNewestFirst();
+        goToRecord(key);
+        ctx_.showDocumentWindow();
     });
 }
 

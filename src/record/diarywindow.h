@@ -62,6 +62,10 @@ public slots:
     void tbtnSortDateClick();
     void tbtnSortTypeClick();
     void sbtnFileClick();
+    void sbtnRenameClick();
+    void sbtnAddRenameClick();
+    void tbtnPicsShowClick();
+    void tbtnBufferClick();
     void DBComboBoxEh2Change(int index);
     void pDBGridEh1DblClick();
 

@@ -35,4 +35,8 @@ struct AppContext {
     std::function<void(QWidget* parent)> showPharmacology;
     std::function<void(QWidget* parent)> showCentres;
     std::function<void(QWidget* parent)> showInternetAddresses;
+    // Windows made once at start-up that the diary opens (modal).
+    std::function<void()> showBuffer;
+    std::function<void()> showDocumentWindow;
+    std::function<void()> showPictureViewer;
 };

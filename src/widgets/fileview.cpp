@@ -32,7 +32,7 @@ void FileView(AppContext& context, const QString& path, const QString& recordFil
     static const QStringList pictures{QStringLiteral(".jpg"), QStringLiteral(".gif"), QStringLiteral(".png"),
                                       QStringLiteral(".bmp")};
     const core::AppSettings& s = *context.settings;
-    if (QFileInfo::exists(path) && pictures.contains(extensionWithDot(recordFileName)) && s.IsExternalGrView) {
+    if (QFileInfo::exists(path) && pictures.contains(extensionWithDot(recordFileName), Qt::CaseInsensitive) && s.IsExternalGrView) {
         context.desktop->startCommand(s.GraphView, {path});
         return;
     }

@@ -16,3 +16,13 @@ QToolButton* addToolCommand(QToolBar* bar, const char* name, const QString& text
     bar->addWidget(button);
     return button;
 }
+
+QToolButton* iconToolButton(const char* name, const QString& hint, const QString& icon)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    button->setIcon(widgets::commandIcon(icon));
+    button->setAutoRaise(true);
+    return button;
+}

@@ -193,9 +193,10 @@ TEST(MainWindowDiary, DoubleClickOpensTheDocumentOrSaysItIsMissing)
     openRecord(0);  // scan.jpg: the external viewer
     ASSERT_EQ(f.desktop.started.size(), 1);
     EXPECT_EQ(f.desktop.started[0], (QStringList{"viewer --full", f.dir.file("docs/scan.jpg")}));
-    openRecord(3);  // ecg.JPG: the extension is compared exactly, so the desktop opens it
-    ASSERT_EQ(f.desktop.opened.size(), 1);
-    EXPECT_EQ(f.desktop.opened[0].toLocalFile(), f.dir.file("docs/ecg.JPG"));
+    openRecord(3);  // ecg.JPG: a picture whatever the letter case of its extension
+    ASSERT_EQ(f.desktop.started.size(), 2);
+    EXPECT_EQ(f.desktop.started[1], (QStringList{"viewer --full", f.dir.file("docs/ecg.JPG")}));
+    EXPECT_TRUE(f.desktop.opened.isEmpty());
     openRecord(1);  // missing.jpg
     EXPECT_EQ(f.messages.texts(), QStringList{"Файла нет: " + f.dir.file("docs/missing.jpg")});
 
@@ -203,7 +204,7 @@ TEST(MainWindowDiary, DoubleClickOpensTheDocumentOrSaysItIsMissing)
     window.windows.textView = [&textViews] { ++textViews; };
     openRecord(2);
     EXPECT_EQ(textViews, 1);
-    EXPECT_EQ(f.desktop.opened.size(), 1);
+    EXPECT_TRUE(f.desktop.opened.isEmpty());
 }
 
 TEST(MainWindowPatients, PanelEditsAreStoredWhenTheWindowCloses)

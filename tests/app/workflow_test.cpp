@@ -191,3 +191,42 @@ TEST(PhysicianWorkflow, PrescriptionFromTheMainWindow)
     EXPECT_EQ(program.word.shown[0], dir.file("reports/" + saved[0]));
     EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from recept where \"check\" <> 0").toInt(), 0);
 }
+
+// Records copied into the buffer and not yet stored by a window are stored when the program ends;
+// the search, viewer and query commands open their windows.
+TEST(PhysicianWorkflow, BufferRowsSurviveTheProgramsEndAndRecordToolsOpen)
+{
+    testsupport::TempAppDir dir;
+    ASSERT_TRUE(dir.hasDatabase());
+    dir.write("Nimbrel.ini", "[System]\nDataBase=main.sqlite\n");
+    testsupport::execSql(dir.dbPath(), "insert into fmain (fam) values ('Белова')");
+    {
+        Program program(dir.path());
+        QMap<QString, QString> opened;
+        for (const char* item : {"mnPics", "mnSeek", "mnSQL"}) {
+            QAction* action = program.main->action(QString::fromLatin1(item));
+            ASSERT_TRUE(action->isEnabled()) << item;
+            QTimer::singleShot(0, [&opened, item] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    opened[QString::fromLatin1(item)] = QString::fromLatin1(modal->metaObject()->className());
+                    modal->close();
+                }
+            });
+            action->trigger();
+        }
+        EXPECT_EQ(opened, (QMap<QString, QString>{{"mnPics", "TfmShowPic"}, {"mnSeek", "TfmSeekFam"}, {"mnSQL", "TfmSetQuery"}}));
+        for (const char* button : {"tbtnPicsShow", "tbtnSeek"})
+            EXPECT_TRUE(program.main->toolButton(QString::fromLatin1(button))->isEnabled()) << button;
+
+        data::Dataset& buffer = *program.dm.fdqBuffer;
+        for (const char* date : {"2024-01-01", "2024-02-02"}) {
+            buffer.append();
+            buffer.setFieldValue(QStringLiteral("dateinvest"), QString::fromLatin1(date));
+            buffer.setFieldValue(QStringLiteral("type1"), QStringLiteral("ecg"));
+            buffer.post();
+        }
+        EXPECT_TRUE(program.main->close());
+        EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join("|").toStdString();
+    }
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fbuffer where type1 = 'ecg'").toInt(), 2);
+}

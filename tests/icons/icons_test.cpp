@@ -82,7 +82,9 @@ TEST(Icons, EveryCommandOfTheWindowsHasAPicture)
         "add-record", "delete-record", "duplicate", "parameters", "sort-type", "send-to-conclusion",
         "paste-history", "add-treatment", "undo", "clear-text", "join-lines", "show-document",
         "buffer", "copy-to-buffer", "paste-from-buffer", "attach-document", "rename-document",
-        "add-rename-document", "copy", "cut", "paste"};
+        "add-rename-document", "copy", "cut", "paste",
+        // document viewer
+        "save-picture", "zoom-in", "zoom-out", "zoom-fit", "move-left", "move-right", "move-up", "move-down"};
     for (const char* name : names)
         expectDrawsAtSmallSize(widgets::commandIcon(QString::fromLatin1(name)), QString::fromLatin1(name));
 }

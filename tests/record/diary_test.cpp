@@ -540,8 +540,7 @@ TEST_F(DiaryTest, HotKeysOpenTheWindowsOfTheDiary)
     const qint64 patient = addPatient(QStringLiteral("Романов"));
     addRecordOf(patient, QStringLiteral("2024-01-01"), QStringLiteral("advice"), QStringLiteral("текст"));
     openDiary(patient);
-    for (const char* name : {"tbtnCureSyndrom1", "tbtnPharm2", "tbtnCenters", "tbtnPicsShow", "tbtnBuffer", "sbtnRename",
-                             "sbtnAddRename"})
+    for (const char* name : {"tbtnCureSyndrom1", "tbtnPharm2", "tbtnCenters"})
         EXPECT_FALSE(child<QToolButton>(name)->isEnabled()) << name;
     for (Qt::Key key : {Qt::Key_F9, Qt::Key_F10})
         EXPECT_EQ(modalOpenedBy(window->dbmDiary2, key), QString()) << key;

@@ -1,0 +1,62 @@
+#pragma once
+#include "record/windowtransaction.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// Attaches a file of the documents folder to the current diary record and gives it a
+// systematic name. Made once at start-up; each showing is one transaction of its own.
+class TfmInputFile : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmInputFile(AppContext& context, QWidget* parent = nullptr);
+    ~TfmInputFile() override;
+
+    void done(int result) override;
+
+    // The name the window proposes for the current entries.
+    QString generatedName();
+
+    QLineEdit* edOldFile = nullptr;
+    QToolButton* sbtnFile = nullptr;
+    QToolButton* sbtnDocShow = nullptr;
+    QLineEdit* edOutFile = nullptr;
+    QToolButton* sbtnRename = nullptr;
+    QLineEdit* edDocCatalog = nullptr;
+    QLineEdit* edFam = nullptr;
+    QLineEdit* medDate = nullptr;
+    QToolButton* sbtnCurrDate = nullptr;
+    QToolButton* sbtnCalend = nullptr;
+    QComboBox* dbcbxTypeEh = nullptr;
+    QLineEdit* edComment = nullptr;
+    QPushButton* btnDocAdd = nullptr;
+    QPushButton* btnOK = nullptr;
+
+    QString OldFileName;
+    QString NewFileName;
+    QString FileExt;
+
+public slots:
+    void sbtnFileClick();
+    void sbtnDocShowClick();
+    void sbtnCurrDateClick();
+    void sbtnCalendClick();
+    void sbtnRenameClick();
+    void btnDocAddClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    bool FormClose();
+    QString folder() const;
+    bool attach();
+
+    AppContext& ctx_;
+    WindowTransaction transaction_;
+};

@@ -1,0 +1,127 @@
+#include "record/seekwindow.h"
+
+#include "core/patientsearch.h"
+#include "data/datamodule.h"
+#include "data/dberror.h"
+#include "widgets/appcontext.h"
+#include "widgets/icons.h"
+#include "widgets/messageservice.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// Surnames and towns are matched ignoring letter case in every alphabet; the other fields by
+// SQLite's LIKE, which folds Latin letters only (hence "Текст (регистр)" for the diagnosis).
+QString searchSql(int field)
+{
+    const QString column = QString::fromLatin1(core::searchField(field).column);
+    if (field == 0 || field == 4)
+        return QStringLiteral("select * from fmain where unicode_like(:pattern, %1)").arg(column);
+    return QStringLiteral("select * from fmain where %1 like :pattern").arg(column);
+}
+
+}  // namespace
+
+TfmSeekFam::TfmSeekFam(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context)
+{
+    setObjectName(QStringLiteral("fmSeekFam"));
+    setWindowTitle(QStringLiteral("Поиск пациентов"));
+
+    lblText = new QLabel(QStringLiteral("Текст"));
+    lblText->setObjectName(QStringLiteral("lblText"));
+    edFamSeek = new QLineEdit;
+    edFamSeek->setObjectName(QStringLiteral("edFamSeek"));
+    lblText->setBuddy(edFamSeek);
+
+    auto* fieldLabel = new QLabel(QStringLiteral("Поле сортировки"));
+    lboxField = new QListWidget;
+    lboxField->setObjectName(QStringLiteral("lboxField"));
+    for (int i = 0; i < core::kSearchFieldCount; ++i)
+        lboxField->addItem(QString::fromUtf8(core::searchField(i).label));
+    lboxField->setFixedHeight(lboxField->sizeHintForRow(0) * core::kSearchFieldCount + 2 * lboxField->frameWidth() + 4);
+    fieldLabel->setBuddy(lboxField);
+
+    btnSeek = new QPushButton(widgets::commandIcon(QStringLiteral("search")), QStringLiteral("Поиск"));
+    btnSeek->setObjectName(QStringLiteral("btnSeek"));
+    btnNext = new QPushButton(widgets::commandIcon(QStringLiteral("last")), QStringLiteral("Далее"));
+    btnNext->setObjectName(QStringLiteral("btnNext"));
+    btnClose = new QPushButton(widgets::commandIcon(QStringLiteral("exit")), QStringLiteral("Выход"));
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    // Enter in the text field is the search itself; no button takes it over.
+    for (QPushButton* b : {btnSeek, btnNext, btnClose})
+        b->setAutoDefault(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnSeek);
+    buttons->addWidget(btnNext);
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblText);
+    layout->addWidget(edFamSeek);
+    layout->addWidget(fieldLabel);
+    layout->addWidget(lboxField);
+    layout->addLayout(buttons);
+
+    connect(btnSeek, &QPushButton::clicked, this, &TfmSeekFam::btnSeekClick);
+    connect(btnNext, &QPushButton::clicked, this, &TfmSeekFam::btnNextClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(edFamSeek, &QLineEdit::returnPressed, this, &TfmSeekFam::edFamSeekReturnPressed);
+    connect(lboxField, &QListWidget::currentRowChanged, this, &TfmSeekFam::lboxFieldChange);
+    resize(340, sizeHint().height());
+}
+
+void TfmSeekFam::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmSeekFam::FormShow()
+{
+    lboxField->setCurrentRow(0);
+    edFamSeek->setFocus();
+}
+
+void TfmSeekFam::lboxFieldChange()
+{
+    lblText->setText(lboxField->currentRow() == core::kSearchDiagnosis ? QStringLiteral("Текст (регистр)")
+                                                                       : QStringLiteral("Текст"));
+}
+
+void TfmSeekFam::btnSeekClick() { seek(false); }
+
+void TfmSeekFam::edFamSeekReturnPressed() { seek(true); }
+
+void TfmSeekFam::seek(bool byEnterKey)
+{
+    const int field = std::max(0, lboxField->currentRow());
+    const QString text = core::preparedSearchText(field, edFamSeek->text(),
+                                                  byEnterKey ? core::SearchStart::EnterKey : core::SearchStart::Button);
+    try {
+        // The text travels as a bound value: quotes and SQL in it are only characters to find.
+        ctx_.dm->fdqMain->open(searchSql(field), {{QStringLiteral("pattern"), QLatin1Char('%') + text + QLatin1Char('%')}});
+    } catch (const std::exception& e) {
+        ctx_.messages->error(data::errorText(e));
+        return;
+    }
+    btnNext->setFocus();
+}
+
+void TfmSeekFam::btnNextClick()
+{
+    try {
+        ctx_.dm->fdqMain->next();
+    } catch (const std::exception& e) {
+        ctx_.messages->error(data::errorText(e));
+    }
+}
