@@ -4,6 +4,7 @@
 #include "data/datamodule.h"
 #include "platform/desktop.h"
 #include "platform/instancelock.h"
+#include "platform/midiplayer.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
 
@@ -102,10 +103,12 @@ int main(int argc, char** argv)
 
     widgets::QtFileDialogService files;
     platform::SystemDesktop desktop;
+    platform::FluidSynthPlayer music;
     AppContext context;
     context.messages = messages.get();
     context.files = &files;
     context.desktop = &desktop;
+    context.music = &music;
 
     TdmDoctor dmDoctor(*messages);
     context.dm = &dmDoctor;

@@ -77,6 +77,10 @@ public slots:
     void tbtnGraphClick();
     void mnInformationClick();
     void mnCalendarClick();
+    void mnSaveClick();
+    void mnConfigurationClick();
+    void mnSysClick();
+    void mnAboutClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

@@ -6,6 +6,7 @@ struct AppSettings;
 }
 namespace platform {
 class Desktop;
+class MidiPlayer;
 }
 class TdmDoctor;
 
@@ -22,6 +23,7 @@ struct AppContext {
     widgets::MessageService* messages = nullptr;
     widgets::FileDialogService* files = nullptr;
     platform::Desktop* desktop = nullptr;
+    platform::MidiPlayer* music = nullptr;  // the About tune; none: silence
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
 };
