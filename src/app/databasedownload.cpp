@@ -1,5 +1,6 @@
 #include "app/databasedownload.h"
 
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -104,7 +105,7 @@ void DatabaseDownload::onFinished()
         return fail(QStringLiteral("Загрузка прервана."));
     if (timedOut_)
         return fail(QStringLiteral("Сервер не отвечает: за %1 с не пришло ни байта. Загрузка прервана.")
-                        .arg(timeoutMs_ / 1000.0, 0, 'f', timeoutMs_ % 1000 ? 1 : 0));
+                        .arg(QLocale().toString(timeoutMs_ / 1000.0, 'f', timeoutMs_ % 1000 ? 1 : 0)));
     if (writeFailed_)
         return fail(QStringLiteral("Не удалось записать файл ") + target_ + QStringLiteral(": ") + file_->errorString());
     if (statusValue.isValid() && status != 200)

@@ -3,6 +3,10 @@
 #include <QFileInfo>
 
 #include <fluidsynth.h>
+#if __has_include(<alsa/asoundlib.h>)
+#include <alsa/asoundlib.h>
+#define QUORVALE_HAVE_ALSA 1
+#endif
 
 #include <mutex>
 
@@ -14,12 +18,20 @@ namespace {
 // the place for them.
 void quietLog(int, const char*, void*) {}
 
+#ifdef QUORVALE_HAVE_ALSA
+// ALSA's own library writes "cannot find card" there when the machine has no sound card.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
 void silenceFluidSynthOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, quietLog, nullptr);
+#ifdef QUORVALE_HAVE_ALSA
+        snd_lib_error_set_handler(quietAlsa);
+#endif
     });
 }
 

@@ -81,7 +81,7 @@ TEST(BackupWindow, ZipHoldsTheDatabaseInUseWithPendingEditsButNoOpenTransaction)
     BackupFixture f(QStringLiteral("data/practice.sqlite"));
     testsupport::execSql(f.dir.dbPath(), "insert into fmain (number, fam) values (90, 'Не эта база')");
     testsupport::execSql(f.settings.DataBaseFullPath, "insert into fmain (number, fam) values (1, 'Сидоров')");
-    f.dm.fdqMain->open();
+    f.dm.fdqMain->refresh();
     ASSERT_TRUE(f.dm.fdqMain->locate(QStringLiteral("number"), 1));
     f.dm.fdqMain->edit();
     f.dm.fdqMain->setFieldValue(QStringLiteral("fam"), QStringLiteral("Сидоров-Правка"));  // typed, not stored yet
@@ -131,8 +131,8 @@ TEST(BackupWindow, ExternalArchiverAndPlainCopy)
     window.edArc->setText(QStringLiteral("zip -j -q"));
     window.bbtnOK1Click();
     ASSERT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join('\n').toStdString();
-    // zip adds its own extension; the copy it packed is gone.
-    const QString archive = core::backupDisplayName(QDate::currentDate()) + QStringLiteral(".zip");
+    // zip keeps the name as given (it has an "extension" already); the copy it packed is gone.
+    const QString archive = core::backupDisplayName(QDate::currentDate());
     EXPECT_EQ(filesIn(f.backupFolder()), QStringList{archive});
     expectSoundZip(f.backupFolder() + archive);
     EXPECT_TRUE(f.iniText().contains("SaveDate=" + today()));
@@ -164,7 +164,7 @@ TEST(BackupWindow, FailuresSayWhyKeepTheWindowAndNeverRecordTheDate)
     const Case cases[] = {
         {"folder cannot be made", 0, {}, true, "Архивация не выполнена.\nНе удалось создать каталог архива"},
         {"archiver missing", 1, "no-such-archiver -a", false, "Архиватор no-such-archiver не найден. Уточните настройки."},
-        {"archiver fails", 1, "sh -c 'echo диск полон >&2; exit 3'", false,
+        {"archiver fails", 1, "sh -c \"echo диск полон >&2; exit 3\"", false,
          "sh завершился с ошибкой (код 3).\nдиск полон"},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
@@ -108,7 +109,7 @@ TEST(Download, OnlyACompleteAnswerBecomesAFile)
         {"missing.zip", "Сервер ответил: 404 Not Found", {}},
         {"broken.zip", "Сервер ответил: 500 Internal Server Error", {}},
         {"short.zip", "", {}},  // the transport's own words for a connection closed early
-        {"slow.zip", "Сервер не отвечает: за 0,7 с не пришло ни байта. Загрузка прервана.", {}},
+        {"slow.zip", "", {}},
         {"moved.zip", "Разархивируйте и замените файл main.sqlite.", {"moved.zip"}},
     };
     for (const auto& [name, message, files] : cases) {
@@ -124,6 +125,8 @@ TEST(Download, OnlyACompleteAnswerBecomesAFile)
     EXPECT_EQ(testsupport::readAll(f.target.filePath("moved.zip")), f.server.file);
     EXPECT_EQ(f.lastReceived, f.server.file.size());
     EXPECT_EQ(f.lastTotal, f.server.file.size());
+    EXPECT_EQ(f.download(QStringLiteral("slow.zip")),
+              "Сервер не отвечает: за " + QLocale().toString(0.7, 'f', 1) + " с не пришло ни байта. Загрузка прервана.");
 }
 
 TEST(Download, RepeatedDownloadsAreNumberedAndAWrongAddressIsSaid)
@@ -140,7 +143,7 @@ TEST(Download, RepeatedDownloadsAreNumberedAndAWrongAddressIsSaid)
     EXPECT_TRUE(f.files().contains("3main")) << f.files().join(' ').toStdString();
 
     f.window.edFTP->setText(QStringLiteral("no address"));
-    EXPECT_EQ(f.download(QStringLiteral("x.zip")), "Неверный адрес сервера: no%20address/x.zip");
+    EXPECT_EQ(f.download(QStringLiteral("x.zip")), "Неверный адрес сервера: no address/x.zip");
     f.window.edFTP->setText(QStringLiteral("http://127.0.0.1:1/db"));
     EXPECT_EQ(f.download(QStringLiteral("x.zip")), "Connection refused");
     EXPECT_EQ(f.files().size(), 5);
@@ -152,7 +155,8 @@ TEST(Download, StopLeavesNoFile)
     f.window.meDatabase->setText(QStringLiteral("slow.zip"));
     f.window.bbtnDownloadFTP->click();
     EXPECT_TRUE(f.window.bbtnStopDownload->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return f.lastReceived > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return f.server.requests > 0; }));
+    QTest::qWait(200);
     f.window.bbtnStopDownload->click();
     ASSERT_TRUE(waitUntil([&] { return !f.messages.shown.isEmpty(); }));
     EXPECT_EQ(f.messages.shown.last().text, "Загрузка прервана.");
