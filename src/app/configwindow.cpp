@@ -121,7 +121,7 @@ QWidget* TfmConfig::generalPage()
     auto* form = new QFormLayout(page);
     mePassword = edit(page, "mePassword");
     mePassword->setEchoMode(QLineEdit::Password);
-    sbtnViewPass = chooser(page, "sbtnViewPass", QStringLiteral("👁"));
+    sbtnViewPass = chooser(page, "sbtnViewPass", QStringLiteral("Показать"));
     sbtnViewPass->setToolTip(QStringLiteral("Показать / скрыть пароль"));
     connect(sbtnViewPass, &QToolButton::clicked, this, [this] { toggleMask(mePassword); });
     form->addRow(QStringLiteral("Пароль"), withButton(page, mePassword, sbtnViewPass));
@@ -282,7 +282,7 @@ QWidget* TfmConfig::downloadPage()
     form->addRow(QStringLiteral("Host"), edFTP);
     meDatabase = edit(page, "meDatabase");
     meDatabase->setEchoMode(QLineEdit::Password);
-    sbtnPass1 = chooser(page, "sbtnPass1", QStringLiteral("👁"));
+    sbtnPass1 = chooser(page, "sbtnPass1", QStringLiteral("Показать"));
     sbtnPass1->setToolTip(QStringLiteral("Показать / скрыть имя файла"));
     connect(sbtnPass1, &QToolButton::clicked, this, [this] { toggleMask(meDatabase); });
     form->addRow(QStringLiteral("База пациентов"), withButton(page, meDatabase, sbtnPass1));
