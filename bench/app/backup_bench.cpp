@@ -71,7 +71,7 @@ void BM_Zip6(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Zip6)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_VerifiedBackup)->Arg(6)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_VerifiedBackup)->Arg(6)->Arg(3)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -22,9 +22,17 @@ namespace data {
 
 namespace {
 
-[[noreturn]] void failZip(const QString& what, zip_error_t* error)
+// Opens an archive or throws `what` with libzip's reason.
+zip_t* openZip(const QString& path, int flags, const QString& what)
 {
-    const QString reason = QString::fromUtf8(zip_error_strerror(error));
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    if (za)
+        return za;
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
     throw DbError(what + QStringLiteral(": ") + reason);
 }
 
@@ -38,15 +46,7 @@ struct ZipCallbacks {
 void packFile(const QString& file, const QString& entryName, const QString& archive, int level,
               const std::function<bool(double)>& progress)
 {
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!za) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString what = QStringLiteral("Не удалось создать архив ") + archive;
-        std::unique_ptr<zip_error_t, void (*)(zip_error_t*)> guard(&error, zip_error_fini);
-        failZip(what, &error);
-    }
+    zip_t* za = openZip(archive, ZIP_CREATE | ZIP_TRUNCATE, QStringLiteral("Не удалось создать архив ") + archive);
     auto discard = [za](const QString& what) {
         const QString reason = QString::fromUtf8(zip_strerror(za));
         zip_discard(za);
@@ -87,14 +87,7 @@ void packFile(const QString& file, const QString& entryName, const QString& arch
 void verifyArchive(const QString& archive, const QString& entryName, qint64 expectedSize, quint32 expectedCrc,
                    const std::function<bool(double)>& progress)
 {
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!za) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        std::unique_ptr<zip_error_t, void (*)(zip_error_t*)> guard(&error, zip_error_fini);
-        failZip(QStringLiteral("Архив не читается ") + archive, &error);
-    }
+    zip_t* za = openZip(archive, ZIP_RDONLY | ZIP_CHECKCONS, QStringLiteral("Архив не читается ") + archive);
     std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, zip_close);
     const QString broken = QStringLiteral("Архив повреждён: ") + archive + QStringLiteral(": ");
     zip_stat_t stat;

@@ -107,24 +107,8 @@ QString internalZip(const BackupJob& job, BackupProgress& progress, const WorkFi
     return archive;
 }
 
-QString external(const BackupJob& job, BackupProgress& progress, WorkFile& snapshot)
-{
-    progress.setStage(QStringLiteral("Проверка копии базы данных..."));
-    checkSnapshot(snapshot.path(), progress);
-    // The command line names the copy folder/main.sqlite.
-    const QString copy = QDir(job.folder).filePath(QString::fromLatin1(core::kBackupCopyName));
-    moveInto(snapshot.path(), copy);
-    snapshot.keep();
-    progress.setStage(QStringLiteral("Работает архиватор..."));
-    progress.setPermille(300);
-    const QString failure = job.archiver ? job.archiver() : QStringLiteral("Архиватор не задан");
-    QFile::remove(copy);
-    if (!failure.isEmpty())
-        throw DbError(failure);
-    return job.folder;
-}
-
-QString plainCopy(const BackupJob& job, BackupProgress& progress, WorkFile& snapshot)
+// The checked snapshot becomes folder/main.sqlite (the plain copy, or what the archiver packs).
+QString placeCopy(const BackupJob& job, BackupProgress& progress, WorkFile& snapshot)
 {
     progress.setStage(QStringLiteral("Проверка копии базы данных..."));
     checkSnapshot(snapshot.path(), progress);
@@ -132,6 +116,18 @@ QString plainCopy(const BackupJob& job, BackupProgress& progress, WorkFile& snap
     moveInto(snapshot.path(), copy);
     snapshot.keep();
     return copy;
+}
+
+QString external(const BackupJob& job, BackupProgress& progress, WorkFile& snapshot)
+{
+    const QString copy = placeCopy(job, progress, snapshot);  // the command line names it
+    progress.setStage(QStringLiteral("Работает архиватор..."));
+    progress.setPermille(300);
+    const QString failure = job.archiver ? job.archiver() : QStringLiteral("Архиватор не задан");
+    QFile::remove(copy);
+    if (!failure.isEmpty())
+        throw DbError(failure);
+    return job.folder;
 }
 
 }  // namespace
@@ -156,7 +152,7 @@ BackupOutcome runBackup(const BackupJob& job, BackupProgress& progress)
             outcome.result = external(job, progress, snapshot);
             break;
         case BackupJob::Mode::Copy:
-            outcome.result = plainCopy(job, progress, snapshot);
+            outcome.result = placeCopy(job, progress, snapshot);
             break;
         }
         progress.setPermille(1000);

@@ -15,7 +15,9 @@ struct BackupJob {
     QString database;        // the file the program works on
     QString folder;          // backup folder (created when missing)
     QString zipBaseName;     // built-in zip: the archive is folder + zipBaseName + ".zip"
-    int level = 6;           // Deflate level of the built-in zip
+    // Deflate level: 3 packs a practice at the speed of "zip -6" with its verification done
+    // (level 6 takes a third longer for an archive about a third smaller).
+    int level = 3;
     // External archiver: runs it (on the worker thread) and returns why it failed, empty when
     // it succeeded.
     std::function<QString()> archiver;
