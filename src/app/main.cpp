@@ -6,6 +6,7 @@
 #include "platform/desktop.h"
 #include "platform/instancelock.h"
 #include "platform/wordprocessor.h"
+#include "platform/midiplayer.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
 
@@ -107,12 +108,14 @@ int main(int argc, char** argv)
     widgets::QtFileDialogService files;
     platform::SystemDesktop desktop;
     platform::SystemWordProcessor word;
+    platform::FluidSynthPlayer music;
     AppContext context;
     context.messages = messages.get();
     context.files = &files;
     context.desktop = &desktop;
     context.word = &word;
     app::connectHandbooks(context);
+    context.music = &music;
 
     TdmDoctor dmDoctor(*messages);
     context.dm = &dmDoctor;

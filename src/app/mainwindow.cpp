@@ -18,6 +18,10 @@
 #include "data/dberror.h"
 #include "data/storing.h"
 
+#include "app/aboutwindow.h"
+#include "app/backupwindow.h"
+#include "app/configwindow.h"
+#include "app/systemwindow.h"
 #include "calc/calcwindow.h"
 #include "graphs/graphcfgwindow.h"
 #include "graphs/informationwindow.h"
@@ -299,7 +303,7 @@ void TfmMain::buildCommands()
         {patients, "Добавление", "mnAdd", K(), nullptr, nullptr, Bar::None, &TfmMain::mnAddClick, false, "patient-add"},
         {nullptr, nullptr, nullptr, K(), "tbtnAdd", "Добавление пациента", Bar::List, &TfmMain::tbtnAddClick, false, "patient-add"},
         {patients, "Удаление", "mnDelete", K(), "tbtnDelete", "Удаление пациента", Bar::List, &TfmMain::tbtnDeleteClick, true, "patient-delete"},
-        {patients, "Сохранение", "mnSave", K(Qt::CTRL | Qt::Key_S), nullptr, nullptr, Bar::None, nullptr, false, "save-backup"},
+        {patients, "Сохранение", "mnSave", K(Qt::CTRL | Qt::Key_S), nullptr, nullptr, Bar::None, &TfmMain::mnSaveClick, false, "save-backup"},
         {patients, "Выход", "mnExit", K(Qt::ALT | Qt::Key_X), "tbtnClose", "Выход ", Bar::Main, &TfmMain::mnExitClick, false, "exit"},
         {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, &TfmMain::mnSeekClick, false, "search"},
         {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, &TfmMain::mnSQLClick, false, "sql"},
@@ -319,10 +323,10 @@ void TfmMain::buildCommands()
         {help, "Фармакология", "mnPharm", K(), "tbtnPharm", "Фармсправочник", Bar::Main, &TfmMain::mnPharmClick, true, "pharmacology"},
         {help, "Центры медицины", "N5", K(Qt::Key_F10), "tbtnCenter", "Центры медицины", Bar::Main, &TfmMain::N5Click, false, "centres"},
         {help, "Медицина в Интернете", "mnTherapy", K(), nullptr, nullptr, Bar::None, &TfmMain::mnTherapyClick, false, "internet"},
-        {program, "Настройка ", "mnConfiguration", K(), "tbtnConfig", "Настройка программы", Bar::Main, nullptr, false, "settings"},
-        {program, "Системная информация", "mnSys", K(), nullptr, nullptr, Bar::None, nullptr, false, "system-info"},
+        {program, "Настройка ", "mnConfiguration", K(), "tbtnConfig", "Настройка программы", Bar::Main, &TfmMain::mnConfigurationClick, false, "settings"},
+        {program, "Системная информация", "mnSys", K(), nullptr, nullptr, Bar::None, &TfmMain::mnSysClick, false, "system-info"},
         {program, "Справочник ", "mnHelp1", K(), nullptr, nullptr, Bar::None, &TfmMain::mnHelp1Click, true, "help"},
-        {program, "О программе...", "mnAbout", K(), nullptr, nullptr, Bar::None, nullptr, false, "about"},
+        {program, "О программе...", "mnAbout", K(), nullptr, nullptr, Bar::None, &TfmMain::mnAboutClick, false, "about"},
     };
 
     QMap<QString, QMenu*> menus;
@@ -468,6 +472,7 @@ void TfmMain::closeEvent(QCloseEvent* event)
 
 bool TfmMain::FormClose()
 {
+    offerBackupIfDue(ctx_, this);
     // Windows still open (the patient card opens without waiting) store their work by their own
     // closing rules first; one that stays open keeps the program open.
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -521,6 +526,7 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled("mnPics", "tbtnPicsShow", db && bool(windows.pictures));
     setCommandEnabled("mnSeek", "tbtnSeek", db && bool(windows.seek));
     setCommandEnabled("mnSQL", nullptr, db);
+    setCommandEnabled("mnSave", nullptr, db);
     setCommandEnabled("mnCalendar", "tbtnCalendar", bool(windows.calendar));
     setCommandEnabled("mnRecept", "tbtnRecept", db && bool(windows.drugBase));
     setCommandEnabled("mnReportPreview", "tbtnRepPreview", db && bool(windows.report));
@@ -785,4 +791,28 @@ void TfmMain::mnTherapyClick()
 {
     if (ctx_.showInternetAddresses)
         ctx_.showInternetAddresses(this);
+void TfmMain::mnSaveClick()
+{
+    TfmSaveDB window(ctx_, this);
+    window.exec();
+}
+
+void TfmMain::mnConfigurationClick()
+{
+    TfmConfig window(ctx_, this);
+    window.exec();
+}
+
+void TfmMain::mnSysClick()
+{
+    TfmSys window(settings_.Dir, this);
+    window.exec();
+}
+
+void TfmMain::mnAboutClick()
+{
+    TfmAboutBx window(ctx_.music, this);
+    window.FileMusic = settings_.Dir + QStringLiteral("nimbrel.mid");
+    window.IsMusic = true;
+    window.exec();
 }

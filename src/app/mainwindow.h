@@ -94,6 +94,10 @@ public slots:
     void mnPicsClick();
     void mnSeekClick();
     void mnSQLClick();
+    void mnSaveClick();
+    void mnConfigurationClick();
+    void mnSysClick();
+    void mnAboutClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

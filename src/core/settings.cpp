@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "core/backuprules.h"
 #include "core/dates.h"
 #include "core/inifile.h"
 
@@ -16,13 +17,6 @@ const QString kReport = QStringLiteral("Report");
 const QString kSave = QStringLiteral("Save");
 
 int clampInterval(int days) { return qBound(0, days, 365); }
-
-QString withTrailingSeparator(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder;
-    return folder + QDir::separator();
-}
 
 struct PathKey {
     const QString& section;

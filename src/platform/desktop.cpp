@@ -1,4 +1,5 @@
 #include "platform/desktop.h"
+#include "platform/process.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -34,16 +35,8 @@ int runAndWait(const QString& commandLine, const QStringList& arguments, int tim
     QStringList args;
     if (!splitCommand(commandLine, arguments, program, args))
         return -1;
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted())
-        return -1;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const ProcessResult result = runProgram(program, args, timeoutMs);
+    return result.finished ? result.exitCode : -1;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@ struct AppSettings;
 namespace platform {
 class Desktop;
 class WordProcessor;
+class MidiPlayer;
 }
 class TdmDoctor;
 class QWidget;
@@ -25,6 +26,7 @@ struct AppContext {
     widgets::FileDialogService* files = nullptr;
     platform::Desktop* desktop = nullptr;
     platform::WordProcessor* word = nullptr;  // may be absent: no word processor then
+    platform::MidiPlayer* music = nullptr;  // the About tune; none: silence
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
     // The ICD-10 browser as a code picker for the patient row being edited (set once it exists).

@@ -114,11 +114,12 @@ TEST(MainWindowFrame, CommandsWithoutTheirWindowAreVisiblyDisabled)
 {
     Fixture f;
     TfmMain window(f.context, f.dir.path());
-    for (const char* name : {"mnExit", "mnHelp1", "mnReportCat", "mnGraphCat"})
+    for (const char* name : {"mnExit", "mnHelp1", "mnReportCat", "mnGraphCat", "mnConfiguration", "mnSys", "mnAbout"})
         EXPECT_TRUE(window.action(name)->isEnabled()) << name;
-    for (const char* name : {"tbtnClose", "tbtnReportFolder", "tbtnGraphFolder"})
+    for (const char* name : {"tbtnClose", "tbtnReportFolder", "tbtnGraphFolder", "tbtnConfig"})
         EXPECT_TRUE(window.findChild<QToolButton*>(name)->isEnabled()) << name;
-    for (const char* name : {"mnSys", "mnAbout", "mnSQL", "mnInformation"})
+    // Without a database there is nothing to back up.
+    for (const char* name : {"mnSave", "mnSQL", "mnInformation"})
         EXPECT_FALSE(window.action(name)->isEnabled()) << name;
     EXPECT_TRUE(window.action("mnCalc")->isEnabled());
     EXPECT_TRUE(window.findChild<QToolButton*>("tbtnCalc")->isEnabled());

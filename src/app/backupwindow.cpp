@@ -1,0 +1,338 @@
+#include "app/backupwindow.h"
+
+#include "app/messagewindow.h"
+#include "core/backuprules.h"
+#include "core/dates.h"
+#include "core/settings.h"
+#include "data/datamodule.h"
+#include "data/dberror.h"
+#include "platform/process.h"
+#include "widgets/appcontext.h"
+#include "widgets/filedialogservice.h"
+#include "widgets/messageservice.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// What the external archiver's run tells: empty when it succeeded.
+QString runArchiver(const QString& program, const QStringList& arguments)
+{
+    const platform::ProcessResult run = platform::runProgram(program, arguments);
+    if (!run.started)
+        return QStringLiteral("Архиватор ") + program + QStringLiteral(" не запустился: ") + run.errorOutput;
+    if (run.succeeded())
+        return {};
+    QString text = run.finished
+                       ? QStringLiteral("Архиватор %1 завершился с ошибкой (код %2).").arg(program).arg(run.exitCode)
+                       : QStringLiteral("Архиватор %1 завершился аварийно.").arg(program);
+    if (!run.errorOutput.isEmpty())
+        text += QLatin1Char('\n') + run.errorOutput;
+    return text;
+}
+
+}  // namespace
+
+TfmSaveDB::TfmSaveDB(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context)
+{
+    setObjectName(QStringLiteral("fmSaveDB"));
+    setWindowTitle(QStringLiteral("Сохранение базы данных"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto* grid = new QGridLayout;
+    auto addRow = [&](int row, const char* labelName, const QString& caption, QWidget* field, QWidget* extra = nullptr) {
+        auto* label = new QLabel(caption, this);
+        label->setObjectName(QString::fromLatin1(labelName));
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1, 1, extra ? 1 : 2);
+        if (extra)
+            grid->addWidget(extra, row, 2);
+    };
+    lbLastArc = new QLabel(QStringLiteral("Предыдущая архивация:"), this);
+    lbLastArc->setObjectName(QStringLiteral("lbLastArc"));
+    grid->addWidget(lbLastArc, 0, 0, 1, 3);
+
+    edArcCatalog = new QLineEdit(this);
+    edArcCatalog->setObjectName(QStringLiteral("edArcCatalog"));
+    sbtnCatArc = new QToolButton(this);
+    sbtnCatArc->setObjectName(QStringLiteral("sbtnCatArc"));
+    sbtnCatArc->setText(QStringLiteral("..."));
+    addRow(1, "lbCatalog", QStringLiteral("Место хранения"), edArcCatalog, sbtnCatArc);
+
+    edFlName = new QLineEdit(this);
+    edFlName->setObjectName(QStringLiteral("edFlName"));
+    addRow(2, "lbFlName", QStringLiteral("Файл архива:"), edFlName);
+
+    cbxArcSel = new QComboBox(this);
+    cbxArcSel->setObjectName(QStringLiteral("cbxArcSel"));
+    cbxArcSel->addItems({QStringLiteral("Архиватор внутренний"), QStringLiteral("Архиватор внешний"),
+                         QStringLiteral("Не сжимать")});
+    addRow(3, "lbTypeArc", QStringLiteral("Метод сжатия:"), cbxArcSel);
+
+    edArc = new QLineEdit(this);
+    edArc->setObjectName(QStringLiteral("edArc"));
+    addRow(4, "lbArc", QStringLiteral("Архиватор:"), edArc);
+
+    edFullArc = new QLineEdit(this);
+    edFullArc->setObjectName(QStringLiteral("edFullArc"));
+    addRow(5, "lbFullArc", QStringLiteral("Параметры архивации"), edFullArc);
+
+    seSaveInterval = new QSpinBox(this);
+    seSaveInterval->setObjectName(QStringLiteral("seSaveInterval"));
+    seSaveInterval->setRange(0, 365);
+    addRow(6, "blFreq", QStringLiteral("Интервал (сут):"), seSaveInterval);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(1, 380);
+
+    bbtnOK1 = new QPushButton(QStringLiteral("Архивация"), this);
+    bbtnOK1->setObjectName(QStringLiteral("bbtnOK1"));
+    bbtnOK1->setDefault(true);
+    bbtnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    bbtnCancel->setObjectName(QStringLiteral("bbtnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(bbtnOK1);
+    buttons->addWidget(bbtnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+
+    connect(bbtnOK1, &QPushButton::clicked, this, &TfmSaveDB::bbtnOK1Click);
+    connect(bbtnCancel, &QPushButton::clicked, this, &TfmSaveDB::reject);
+    connect(sbtnCatArc, &QToolButton::clicked, this, &TfmSaveDB::sbtnCatArcClick);
+    connect(cbxArcSel, &QComboBox::currentIndexChanged, this, &TfmSaveDB::cbxArcSelChange);
+    connect(edArcCatalog, &QLineEdit::textEdited, this, &TfmSaveDB::edArcCatalogChange);
+    connect(edArcCatalog, &QLineEdit::editingFinished, this, &TfmSaveDB::edArcCatalogChange);
+    connect(edFlName, &QLineEdit::textChanged, this, &TfmSaveDB::updateCommandLine);
+    connect(edArc, &QLineEdit::textChanged, this, &TfmSaveDB::updateCommandLine);
+}
+
+TfmSaveDB::~TfmSaveDB() = default;
+
+void TfmSaveDB::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfmSaveDB::FormShow()
+{
+    const core::AppSettings& s = *ctx_.settings;
+    lbLastArc->setText(QStringLiteral("Предыдущая архивация: ") + core::toPrintedDate(s.SaveDate));
+    edArcCatalog->setText(s.ArcCatalog);
+    Flarcdate = core::backupZipBaseName(s.CurrDate);
+    edFlName->setText(core::backupDisplayName(s.CurrDate));
+    sArc1 = s.Arc1;
+    edArc->setText(sArc1);
+    arc = core::archiverFilePart(s.ArcCatalog, Flarcdate);
+    edFullArc->setText(sArc1 + QLatin1Char(' ') + arc);
+    seSaveInterval->setValue(s.SaveInterval);
+    {
+        const QSignalBlocker quiet(cbxArcSel);
+        cbxArcSel->setCurrentIndex(s.InternalZip ? 0 : 1);
+    }
+    cbxArcSelChange();
+    bbtnOK1->setFocus();
+}
+
+void TfmSaveDB::cbxArcSelChange()
+{
+    const auto mode = Mode(cbxArcSel->currentIndex());
+    edFlName->setEnabled(mode != Mode::Copy);
+    edArc->setEnabled(mode == Mode::External);
+    edFullArc->setEnabled(mode == Mode::External);
+    if (mode == Mode::External)
+        updateCommandLine();
+}
+
+void TfmSaveDB::edArcCatalogChange()
+{
+    ctx_.settings->ArcCatalog = edArcCatalog->text();  // in memory; the settings window writes it
+    updateCommandLine();
+}
+
+void TfmSaveDB::updateCommandLine()
+{
+    arc = core::archiverFilePart(ctx_.settings->ArcCatalog, edFlName->text().trimmed());
+    edFullArc->setText(edArc->text() + QLatin1Char(' ') + arc);
+}
+
+void TfmSaveDB::sbtnCatArcClick()
+{
+    const QString folder = ctx_.files->folder(QStringLiteral("Выбор каталога"), edArcCatalog->text());
+    if (folder.isEmpty())
+        return;
+    ctx_.settings->ArcCatalog = core::withTrailingSeparator(QDir::toNativeSeparators(folder));
+    edArcCatalog->setText(ctx_.settings->ArcCatalog);
+    updateCommandLine();
+}
+
+void TfmSaveDB::closeEvent(QCloseEvent* event)
+{
+    if (working_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TfmSaveDB::reject()
+{
+    if (!working_)
+        QDialog::reject();
+}
+
+void TfmSaveDB::bbtnOK1Click()
+{
+    if (working_)
+        return;
+    if (SaveDB1())
+        accept();
+}
+
+bool TfmSaveDB::storePendingChanges()
+{
+    data::Connection& connection = ctx_.dm->myFDConnection1;
+    data::Dataset* datasets[] = {ctx_.dm->fdqMain, ctx_.dm->fdqData};
+    try {
+        for (data::Dataset* ds : datasets) {
+            if (ds->isOpen() && (ds->state() == data::Dataset::State::Edit || ds->state() == data::Dataset::State::Insert))
+                ds->post();
+        }
+        // A window that edits in a transaction of its own stores its work when it closes; the
+        // backup then holds what was committed before.
+        if (connection.inTransaction())
+            return true;
+        connection.startTransaction();
+        for (data::Dataset* ds : datasets) {
+            if (ds->isOpen()) {
+                ds->applyUpdates();
+                ds->commitUpdates();
+            }
+        }
+        connection.commit();
+        // The patient row is edited in place in the main window, as before the backup.
+        if (ctx_.dm->fdqMain->isOpen() && ctx_.dm->fdqMain->recordCount() > 0)
+            ctx_.dm->fdqMain->edit();
+    } catch (const std::exception& e) {
+        try {
+            if (connection.inTransaction())
+                connection.rollback();
+        } catch (...) {
+        }
+        ctx_.messages->error(data::errorText(e));
+        return false;
+    }
+    return true;
+}
+
+bool TfmSaveDB::SaveDB1()
+{
+    core::AppSettings& s = *ctx_.settings;
+    const auto mode = Mode(cbxArcSel->currentIndex());
+    const QString folder = s.ArcCatalog.trimmed();
+    if (folder.isEmpty()) {
+        ctx_.messages->warning(QStringLiteral("Не указано место хранения архива."));
+        return false;
+    }
+    data::BackupJob job;
+    job.mode = mode;
+    job.folder = QDir::fromNativeSeparators(folder);
+    job.database = ctx_.dm && ctx_.dm->myFDConnection1.isOpen() ? ctx_.dm->myFDConnection1.path() : s.DataBaseFullPath;
+    if (mode == Mode::InternalZip) {
+        // The archive keeps the name typed in the field; the offered name loses its dots.
+        const QString typed = edFlName->text().trimmed();
+        job.zipBaseName = typed == core::backupDisplayName(s.CurrDate) ? Flarcdate : typed;
+        if (job.zipBaseName.isEmpty() || job.zipBaseName.contains(QLatin1Char('/')) ||
+            job.zipBaseName.contains(QLatin1Char('\\'))) {
+            ctx_.messages->warning(QStringLiteral("Укажите имя файла архива без каталога."));
+            return false;
+        }
+    }
+    if (mode == Mode::External) {
+        const core::ArchiverCommand command = core::splitArchiverCommand(edFullArc->text());
+        const QString program = platform::findProgram(command.program);
+        if (program.isEmpty()) {
+            ctx_.messages->warning(QStringLiteral("Архиватор ") + command.program +
+                                   QStringLiteral(" не найден. Уточните настройки."));
+            return false;
+        }
+        job.archiver = [program, arguments = command.arguments] { return runArchiver(program, arguments); };
+    }
+    if (ctx_.dm && ctx_.dm->myFDConnection1.isOpen() && !storePendingChanges())
+        return false;
+    if (!runJob(job))
+        return false;
+
+    s.SaveInterval = seSaveInterval->value();
+    // The record keeps the date read at start: the check at closing compares with that one.
+    core::AppSettings written = s;
+    written.SaveDate = s.CurrDate;
+    QString error;
+    if (!core::updateSettingsFile(s.Dir + QString::fromLatin1(core::kIniFileName), core::writeBackupKeys, written,
+                                  &error))
+        ctx_.messages->error(QStringLiteral("Архив сохранён, но дата архивации не записана в файл настроек: ") + error);
+    return true;
+}
+
+bool TfmSaveDB::runJob(data::BackupJob& job)
+{
+    data::BackupProgress progress;
+    data::BackupOutcome outcome;
+    TfmMessage message(this);
+    message.offerStop([&progress] { progress.cancel(); });
+    message.ShowMess(QStringLiteral(" Сохранение базы данных..."));
+    message.setProgress(0);
+
+    working_ = true;
+    QEventLoop loop;
+    QThread* worker = QThread::create([&] { outcome = data::runBackup(job, progress); });
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &message, [&] {
+        message.setProgress(progress.permille());
+        const QString stage = progress.stage();
+        if (!stage.isEmpty())
+            message.Label1->setText(QStringLiteral(" Сохранение базы данных...\n") + stage);
+    });
+    ticker.start(100);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    working_ = false;
+    message.close();
+
+    if (!outcome.ok) {
+        ctx_.messages->error(QStringLiteral("Архивация не выполнена.\n") + outcome.error);
+        return false;
+    }
+    lastResult_ = outcome.result;
+    return true;
+}
+
+void offerBackupIfDue(AppContext& context, QWidget* parent)
+{
+    if (!context.settings || !core::isBackupDue(*context.settings))
+        return;
+    TfmSaveDB window(context, parent);
+    window.exec();
+}

@@ -1,0 +1,140 @@
+#include "app/databasedownload.h"
+
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+
+DatabaseDownload::DatabaseDownload(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this))
+{
+    watchdog_ = new QTimer(this);
+    watchdog_->setSingleShot(true);
+    connect(watchdog_, &QTimer::timeout, this, [this] {
+        timedOut_ = true;
+        if (reply_)
+            reply_->abort();
+    });
+}
+
+DatabaseDownload::~DatabaseDownload()
+{
+    cancelled_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+    cleanUp();
+}
+
+bool DatabaseDownload::start(const QUrl& url, const QString& target)
+{
+    if (reply_)
+        return false;
+    timedOut_ = cancelled_ = writeFailed_ = false;
+    received_ = 0;
+    target_ = target;
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        emit finished(false, QStringLiteral("Неверный адрес сервера: ") + url.toString());
+        return false;
+    }
+    file_ = std::make_unique<QSaveFile>(target);
+    if (!file_->open(QIODevice::WriteOnly)) {
+        const QString why = file_->errorString();
+        file_.reset();
+        emit finished(false, QStringLiteral("Не удалось создать файл ") + target + QStringLiteral(": ") + why);
+        return false;
+    }
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
+    reply_ = network_->get(request);
+    connect(reply_, &QNetworkReply::readyRead, this, &DatabaseDownload::onReadyRead);
+    connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        watchdog_->start(timeoutMs_);
+        emit progress(received, total);
+    });
+    connect(reply_, &QNetworkReply::finished, this, &DatabaseDownload::onFinished);
+    watchdog_->start(timeoutMs_);
+    return true;
+}
+
+bool DatabaseDownload::isRunning() const { return !reply_.isNull(); }
+
+void DatabaseDownload::cancel()
+{
+    if (!reply_)
+        return;
+    cancelled_ = true;
+    reply_->abort();
+}
+
+void DatabaseDownload::onReadyRead()
+{
+    watchdog_->start(timeoutMs_);
+    // Only the final answer's body goes to the file (not that of a redirect or an error page).
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray bytes = reply_->readAll();
+    if (status != 200 || writeFailed_)
+        return;
+    if (file_->write(bytes) != bytes.size()) {
+        writeFailed_ = true;
+        reply_->abort();
+        return;
+    }
+    received_ += bytes.size();
+}
+
+void DatabaseDownload::onFinished()
+{
+    watchdog_->stop();
+    if (reply_->bytesAvailable() > 0)
+        onReadyRead();
+    const QVariant statusValue = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.toInt();
+    const QString reason = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+    const QNetworkReply::NetworkError error = reply_->error();
+    const QString errorString = reply_->errorString();
+    reply_->deleteLater();
+    reply_ = nullptr;
+
+    if (cancelled_)
+        return fail(QStringLiteral("Загрузка прервана."));
+    if (timedOut_)
+        return fail(QStringLiteral("Сервер не отвечает: за %1 с не пришло ни байта. Загрузка прервана.")
+                        .arg(QLocale().toString(timeoutMs_ / 1000.0, 'f', timeoutMs_ % 1000 ? 1 : 0)));
+    if (writeFailed_)
+        return fail(QStringLiteral("Не удалось записать файл ") + target_ + QStringLiteral(": ") + file_->errorString());
+    if (statusValue.isValid() && status != 200)
+        return fail(QStringLiteral("Сервер ответил: %1 %2").arg(status).arg(reason));
+    if (error != QNetworkReply::NoError)
+        return fail(errorString);
+    if (!statusValue.isValid())
+        return fail(QStringLiteral("Неизвестная ошибка"));
+    if (length.isValid() && length.toLongLong() != received_)
+        return fail(QStringLiteral("Файл получен не полностью: %1 из %2 байт.").arg(received_).arg(length.toLongLong()));
+    if (!file_->commit()) {
+        const QString why = file_->errorString();
+        file_.reset();
+        return fail(QStringLiteral("Не удалось записать файл ") + target_ + QStringLiteral(": ") + why);
+    }
+    file_.reset();
+    emit finished(true, {});
+}
+
+void DatabaseDownload::fail(const QString& message)
+{
+    cleanUp();
+    emit finished(false, message);
+}
+
+void DatabaseDownload::cleanUp()
+{
+    if (file_) {
+        file_->cancelWriting();
+        file_.reset();  // the temporary file goes, the target is untouched
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QSaveFile;
+class QTimer;
+
+// Fetches one file by HTTP(S) GET into a folder. The bytes go to a temporary file beside the
+// target, which takes the target's name only after a complete "200" whose length matches; a
+// broken, refused, stopped or timed-out transfer leaves no file behind. Redirects are followed
+// (never from https to http).
+class DatabaseDownload : public QObject {
+    Q_OBJECT
+public:
+    explicit DatabaseDownload(QObject* parent = nullptr);
+    ~DatabaseDownload() override;
+
+    // No data for this long ends the transfer with a message.
+    void setTimeout(int ms) { timeoutMs_ = ms; }
+    int timeout() const { return timeoutMs_; }
+
+    // False, with finished() already sent, when the transfer could not even start.
+    bool start(const QUrl& url, const QString& target);
+    void cancel();
+    bool isRunning() const;
+
+signals:
+    void progress(qint64 received, qint64 total);  // total -1 when the server did not say
+    // ok: the file is in place under its name; otherwise `message` says why in Russian.
+    void finished(bool ok, const QString& message);
+
+private:
+    void onReadyRead();
+    void onFinished();
+    void fail(const QString& message);
+    void cleanUp();
+
+    QNetworkAccessManager* network_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    std::unique_ptr<QSaveFile> file_;
+    QTimer* watchdog_ = nullptr;
+    QString target_;
+    int timeoutMs_ = 30000;
+    bool timedOut_ = false;
+    bool cancelled_ = false;
+    bool writeFailed_ = false;
+    qint64 received_ = 0;
+};

@@ -1,0 +1,66 @@
+#include "app/systemwindow.h"
+
+#include <QHeaderView>
+#include <QLocale>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString amount(qint64 bytes, int shift, const QString& unit)
+{
+    if (bytes < 0)
+        return {};
+    return QLocale().toString(double(bytes) / double(qint64(1) << shift), 'f', 1) + unit;
+}
+
+}  // namespace
+
+TfmSys::TfmSys(const QString& drivePath, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmSys"));
+    setWindowTitle(QStringLiteral("Системная информация"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    vlSys = new QTableWidget(this);
+    vlSys->setObjectName(QStringLiteral("vlSys"));
+    vlSys->setColumnCount(2);
+    vlSys->setHorizontalHeaderLabels({QStringLiteral("Показатель"), QStringLiteral("Значение")});
+    vlSys->verticalHeader()->hide();
+    vlSys->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vlSys->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vlSys->horizontalHeader()->setStretchLastSection(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(vlSys);
+    FormCreate(drivePath);
+    setFixedSize(620, 300);
+}
+
+QList<QPair<QString, QString>> TfmSys::rows(const platform::SystemInfo& info)
+{
+    QString board;
+    if (!info.boardVendor.isEmpty() || !info.boardName.isEmpty())
+        board = info.boardVendor + QLatin1Char('(') + info.boardName + QLatin1Char(')');
+    return {
+        {QStringLiteral("Ресурcы RAM памяти"), amount(info.totalMemory, 30, QStringLiteral(" Гб"))},
+        {QStringLiteral("Занято RAM программой"), amount(info.processMemory, 20, QStringLiteral(" Мб"))},
+        {QStringLiteral("Свободно на диске"), amount(info.diskFree, 30, QStringLiteral(" Гб"))},
+        {QStringLiteral("Ресурсы диска"), amount(info.diskTotal, 30, QStringLiteral(" Гб"))},
+        {QStringLiteral("Процессор"), info.processor},
+        {QStringLiteral("Материнская плата"), board},
+        {QStringLiteral("Операционная система"), info.systemName},
+        {QStringLiteral("Версия системы"), info.systemBuild},
+    };
+}
+
+void TfmSys::FormCreate(const QString& drivePath)
+{
+    vlSys->setColumnWidth(0, 165);
+    const auto values = rows(platform::readSystemInfo(drivePath));
+    vlSys->setRowCount(int(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        vlSys->setItem(i, 0, new QTableWidgetItem(values[i].first));
+        auto* value = new QTableWidgetItem(values[i].second);
+        value->setToolTip(values[i].second);
+        vlSys->setItem(i, 1, value);
+    }
+}

@@ -1,0 +1,151 @@
+#include "data/backuparchive.h"
+
+#include "data/backupprogress.h"
+#include "data/dberror.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace data {
+
+namespace {
+
+// Opens an archive or throws `what` with libzip's reason.
+zip_t* openZip(const QString& path, int flags, const QString& what)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), flags, &code);
+    if (za)
+        return za;
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    throw DbError(what + QStringLiteral(": ") + reason);
+}
+
+struct ZipCallbacks {
+    const std::function<bool(double)>* progress;
+    bool stopped = false;
+};
+
+}  // namespace
+
+void packFile(const QString& file, const QString& entryName, const QString& archive, int level,
+              const std::function<bool(double)>& progress)
+{
+    zip_t* za = openZip(archive, ZIP_CREATE | ZIP_TRUNCATE, QStringLiteral("Не удалось создать архив ") + archive);
+    auto discard = [za](const QString& what) {
+        const QString reason = QString::fromUtf8(zip_strerror(za));
+        zip_discard(za);
+        throw DbError(what + QStringLiteral(": ") + reason);
+    };
+    zip_source_t* source = zip_source_file(za, QFile::encodeName(file).constData(), 0, -1);
+    if (!source)
+        discard(QStringLiteral("Не удалось прочитать ") + file);
+    const zip_int64_t index = zip_file_add(za, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        discard(QStringLiteral("Не удалось добавить файл в архив"));
+    }
+    if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) < 0)
+        discard(QStringLiteral("Не удалось задать сжатие"));
+    ZipCallbacks callbacks{&progress};
+    if (progress) {
+        zip_register_progress_callback_with_state(
+            za, 0.001, [](zip_t*, double done, void* state) {
+                auto* c = static_cast<ZipCallbacks*>(state);
+                if (!(*c->progress)(done))
+                    c->stopped = true;
+            },
+            nullptr, &callbacks);
+        zip_register_cancel_callback_with_state(
+            za, [](zip_t*, void* state) { return static_cast<ZipCallbacks*>(state)->stopped ? 1 : 0; }, nullptr,
+            &callbacks);
+    }
+    if (zip_close(za) < 0) {
+        if (callbacks.stopped) {
+            zip_discard(za);
+            throw DbError(stoppedText());
+        }
+        discard(QStringLiteral("Не удалось записать архив ") + archive);
+    }
+}
+
+void verifyArchive(const QString& archive, const QString& entryName, qint64 expectedSize, quint32 expectedCrc,
+                   const std::function<bool(double)>& progress)
+{
+    zip_t* za = openZip(archive, ZIP_RDONLY | ZIP_CHECKCONS, QStringLiteral("Архив не читается ") + archive);
+    std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, zip_close);
+    const QString broken = QStringLiteral("Архив повреждён: ") + archive + QStringLiteral(": ");
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(za, entryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8, &stat) < 0)
+        throw DbError(broken + QStringLiteral("нет файла ") + entryName);
+    if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_CRC) || qint64(stat.size) != expectedSize ||
+        stat.crc != expectedCrc)
+        throw DbError(broken + QStringLiteral("размер или контрольная сумма не совпадают с копией базы"));
+    zip_file_t* entry = zip_fopen_index(za, stat.index, 0);
+    if (!entry)
+        throw DbError(broken + QString::fromUtf8(zip_strerror(za)));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entryCloser(entry, zip_fclose);
+    std::vector<char> buffer(1 << 20);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    qint64 total = 0;
+    zip_int64_t n;
+    // libzip itself checks the stored CRC when the entry is read to its end.
+    while ((n = zip_fread(entry, buffer.data(), buffer.size())) > 0) {
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+        total += n;
+        if (progress && expectedSize > 0 && !progress(double(total) / double(expectedSize)))
+            throw DbError(stoppedText());
+    }
+    if (n < 0)
+        throw DbError(broken + QString::fromUtf8(zip_file_strerror(entry)));
+    if (total != expectedSize || crc != expectedCrc)
+        throw DbError(broken + QStringLiteral("распакованные данные не совпадают с копией базы"));
+}
+
+quint32 fileCrc32(const QString& path, const std::function<bool()>& keepGoing)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Не удалось прочитать ") + path + QStringLiteral(": ") + file.errorString());
+    std::vector<char> buffer(1 << 20);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    qint64 n;
+    while ((n = file.read(buffer.data(), qint64(buffer.size()))) > 0) {
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+        if (keepGoing && !keepGoing())
+            throw DbError(stoppedText());
+    }
+    if (n < 0)
+        throw DbError(QStringLiteral("Не удалось прочитать ") + path + QStringLiteral(": ") + file.errorString());
+    return quint32(crc);
+}
+
+void syncFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw DbError(QStringLiteral("Не удалось записать ") + path + QStringLiteral(": ") + file.errorString());
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        throw DbError(QStringLiteral("Не удалось записать на диск ") + path + QStringLiteral(": ") +
+                      QString::fromLocal8Bit(strerror(errno)));
+#endif
+}
+
+}  // namespace data

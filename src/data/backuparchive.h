@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+
+namespace data {
+
+// Packs one file into a new zip archive under `entryName` with Deflate (level 1..9). The
+// archive appears under `archive` only when complete (libzip writes a temporary file first).
+// `progress` gets 0..1 and returns false to stop. Throws DbError with a readable text.
+void packFile(const QString& file, const QString& entryName, const QString& archive, int level,
+              const std::function<bool(double)>& progress = {});
+
+// Re-opens the archive with the zip library and reads `entryName` to its end: the archive's
+// structure, the entry's CRC and size against what was stored, and both against `expectedSize`
+// and `expectedCrc` (the CRC-32 of the packed file). Throws DbError naming the fault.
+void verifyArchive(const QString& archive, const QString& entryName, qint64 expectedSize, quint32 expectedCrc,
+                   const std::function<bool(double)>& progress = {});
+
+// CRC-32 (as zip stores it) of a whole file.
+quint32 fileCrc32(const QString& path, const std::function<bool()>& keepGoing = {});
+
+// Writes the file's data to the disk (fsync) so that a rename after it is durable.
+void syncFile(const QString& path);
+
+}  // namespace data
