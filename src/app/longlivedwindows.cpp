@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "record/calendarshow.h"
 #include "record/diarywindow.h"
+#include "record/fulltextseek.h"
 #include "record/patientcard.h"
 #include "record/textfieldshow.h"
 #include "record/textview.h"
@@ -27,6 +28,24 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     windows.diary = [this] { diary_->exec(); };
     windows.textView = [this] { textView_->exec(); };
     windows.calendar = [this] { calendar_->exec(); };
+    windows.fullTextSeek = [&context, &mainWindow] {
+        TfmFullTextSeek window(context, &mainWindow);
+        window.exec();
+    };
+    // A search hit: the list moves to its patient, then the diary opens on the record, or the
+    // card on its diagnosis when the words are in the card.
+    context.openSearchHit = [this, &context, &mainWindow](qint64 patient, qint64 record) {
+        if (!mainWindow.showPatientRecord(patient, record)) {
+            context.messages->warning(QStringLiteral("Пациента нет в списке"));
+            return;
+        }
+        if (record != 0) {
+            diary_->execOnRecord(record);
+        } else {
+            patientCard_->selectPage(1);
+            patientCard_->exec();
+        }
+    };
     mainWindow.enableWindowCommands();
 }
 

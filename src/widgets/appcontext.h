@@ -24,4 +24,7 @@ struct AppContext {
     platform::Desktop* desktop = nullptr;
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
+    // Moves the patient list to `patient` and opens the diary on `record` (the patient card
+    // when record is 0): a hit of the full-text search.
+    std::function<void(qint64 patient, qint64 record)> openSearchHit;
 };
