@@ -51,18 +51,19 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_PACKAGE_CONTACT "Quorvale developers <maintainers@users.noreply.c-seed-19e8b3dc.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "records of a physician's practice")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "records of a physician's practice
- Quorvale keeps the records of the patients of a medical practice: the patient
- list and cards with diagnoses and ICD-10 codes, a dated diary of visits and
- tests with ten numeric parameters, graphs, reports, full-text search over every
- record, ICD-10 and ICD-11 look-up, clinical calculators and handbooks. The user
- interface is Russian; all data lives in one SQLite file per user.")
+# The synopsis comes from the summary; CPack indents these lines for the control file.
+set(CPACK_PACKAGE_DESCRIPTION "Quorvale keeps the records of the patients of a medical practice: the
+patient list and cards with diagnoses and ICD-10 codes, a dated diary of
+visits and tests with ten numeric parameters, graphs, reports, full-text
+search over every record, ICD-10 and ICD-11 look-up, clinical calculators
+and handbooks. The user interface is Russian; each user keeps the data in
+one SQLite file of their own.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The platform plugin and Qt's Russian dialogs are loaded at run time, not linked.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The platform plugin, the SVG icon reader and Qt's Russian dialogs are loaded at run time, not linked.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2, xdg-utils")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -7,6 +7,7 @@
 #include "record/patientcard.h"
 #include "record/textfieldshow.h"
 #include "record/textview.h"
+#include "widgets/messageservice.h"
 
 LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
 {

@@ -15,4 +15,9 @@ QString foldYo(const QString& text);
 // are dropped; an empty result means there is nothing to search for.
 QString fullTextExpression(const QString& typed);
 
+// A short piece of the first of `texts` that holds a searched word, HTML-escaped, with every
+// word that matches a typed one (by its start, as the search does) in <b>..</b>; "…" marks
+// text left out. About `words` words long.
+QString fullTextSnippet(const QStringList& texts, const QString& typed, int words = 24);
+
 }  // namespace core

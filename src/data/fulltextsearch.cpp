@@ -12,19 +12,6 @@ namespace data {
 
 namespace {
 
-// Marks around the words in a snippet: characters no typed text holds, turned into <b> after
-// the text is escaped, so a "<" in a record never becomes markup.
-constexpr char kOpen = '\x01';
-constexpr char kClose = '\x02';
-
-QString snippetHtml(QString text)
-{
-    text.replace(u'\r', u' ').replace(u'\n', u' ');
-    QString html = text.toHtmlEscaped();
-    html.replace(QChar(kOpen), QStringLiteral("<b>")).replace(QChar(kClose), QStringLiteral("</b>"));
-    return html;
-}
-
 class Query {
 public:
     Query(sqlite3* db, const char* sql) : db_(db)
@@ -58,6 +45,7 @@ public:
     }
     void reset() { sqlite3_reset(stmt_); }
     qint64 integer(int i) const { return sqlite3_column_int64(stmt_, i); }
+    int columnCount() const { return sqlite3_column_count(stmt_); }
     bool isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
     QString text(int i) const
     {
@@ -70,16 +58,16 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Both streams give: key, patient (NULL for a record whose patient was deleted), fam, name1, name2, date, kind, snippet.
+// Both streams give: key, patient (NULL for a record whose patient was deleted), fam, name1,
+// name2, date, kind, then the searched texts. The snippet is cut from those texts here: FTS5's
+// own snippet() re-reads and re-tokenizes every row, several times slower for a page of hits.
 const char* const kRecordsSql =
-    "SELECT f.rowid, m.number, m.fam, m.name1, m.name2, d.dateinvest, d.type1, "
-    "snippet(fdata_fts, -1, char(1), char(2), '…', 24) "
+    "SELECT f.rowid, m.number, m.fam, m.name1, m.name2, d.dateinvest, d.type1, d.text1, d.test "
     "FROM fdata_fts f JOIN fdata d ON d.number1 = f.rowid LEFT JOIN fmain m ON m.number = d.number "
     "WHERE fdata_fts MATCH ?1 AND f.rowid < ?2 ORDER BY f.rowid DESC LIMIT ?3";
 const char* const kCardsSql =
-    "SELECT f.rowid, m.number, m.fam, m.name1, m.name2, m.data_last, '', "
-    "snippet(fmain_fts, -1, char(1), char(2), '…', 24) "
-    "FROM fmain_fts f JOIN fmain m ON m.number = f.rowid "
+    "SELECT f.rowid, m.number, m.fam, m.name1, m.name2, m.data_last, '', m.ds_main, m.conclusion, m.ar_hyst, "
+    "m.morbi_hyst FROM fmain_fts f JOIN fmain m ON m.number = f.rowid "
     "WHERE fmain_fts MATCH ?1 AND f.rowid < ?2 ORDER BY f.rowid DESC LIMIT ?3";
 const char* const kCountSql[] = {"SELECT count(*) FROM fdata_fts WHERE fdata_fts MATCH ?1",
                                  "SELECT count(*) FROM fmain_fts WHERE fmain_fts MATCH ?1"};
@@ -94,10 +82,11 @@ struct FullTextSearch::Stream {
     qint64 below = std::numeric_limits<qint64>::max();
     bool exhausted = false;
     std::deque<FullTextHit> buffer;
+    std::deque<QStringList> texts;  // of the buffered hits, cut into snippets when shown
 };
 
 FullTextSearch::FullTextSearch(sqlite3* db, const QString& typed)
-    : db_(db), expression_(core::fullTextExpression(typed))
+    : db_(db), typed_(typed), expression_(core::fullTextExpression(typed))
 {
     if (isEmpty())
         return;
@@ -129,8 +118,11 @@ void FullTextSearch::fill(Stream& s, int count)
         hit.name2 = s.query.text(4);
         hit.date = s.query.text(5);
         hit.kind = s.query.text(6);
-        hit.snippet = snippetHtml(s.query.text(7));
+        QStringList texts;
+        for (int c = 7; c < s.query.columnCount(); ++c)
+            texts << s.query.text(c);
         s.buffer.push_back(std::move(hit));
+        s.texts.push_back(std::move(texts));
     }
     s.query.reset();
     s.exhausted = read < count;
@@ -153,8 +145,11 @@ QList<FullTextHit> FullTextSearch::next(int count)
         }
         if (!from)
             break;
-        out << std::move(from->buffer.front());
+        FullTextHit hit = std::move(from->buffer.front());
+        hit.snippet = core::fullTextSnippet(from->texts.front(), typed_);
         from->buffer.pop_front();
+        from->texts.pop_front();
+        out << std::move(hit);
     }
     return out;
 }

@@ -43,6 +43,7 @@ private:
     void fill(Stream& stream, int count);
 
     sqlite3* db_;
+    QString typed_;
     QString expression_;
     std::array<std::unique_ptr<Stream>, 2> streams_;
 };

@@ -26,3 +26,25 @@ TEST(FullTextQuery, EveryTypedWordIsQuotedAndMatchedByItsStart)
     for (const auto& c : cases)
         EXPECT_EQ(fullTextExpression(QString::fromUtf8(c.typed)), QString::fromUtf8(c.expression)) << c.typed;
 }
+
+// The piece of text shown with a hit: around the first match, the typed words in bold, the
+// record's own characters escaped.
+TEST(FullTextQuery, SnippetShowsTheMatchedWordsInBold)
+{
+    const QString longText = QStringLiteral("начало ") + QStringLiteral("слово ").repeated(40) +
+                             QStringLiteral("Гипертрофия левого желудочка ") + QStringLiteral("хвост ").repeated(40);
+    const struct {
+        QStringList texts;
+        const char* typed;
+        const char* html;
+    } cases[] = {
+        {{QStringLiteral("Признаки гипертрофии ЛЖ.")}, "гипертроф", "Признаки <b>гипертрофии</b> ЛЖ."},
+        {{QString(), QStringLiteral("ЁМКОСТЬ <b>&\nлевого")}, "емк лев", "<b>ЁМКОСТЬ</b> &lt;b&gt;&amp; <b>левого</b>"},
+        {{QStringLiteral("нет совпадений"), QStringLiteral("Д 5 дней")}, "д", "<b>Д</b> 5 дней"},
+        {{QStringLiteral("café crème")}, "cafe", "<b>café</b> crème"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fullTextSnippet(c.texts, QString::fromUtf8(c.typed)), QString::fromUtf8(c.html)) << c.typed;
+    const QString cut = fullTextSnippet({longText}, QStringLiteral("\"левого желудочка\""), 10);
+    EXPECT_EQ(cut, QStringLiteral("…слово Гипертрофия <b>левого</b> <b>желудочка</b> хвост хвост хвост хвост хвост хвост…"));
+}

@@ -147,6 +147,8 @@ TEST_F(FullTextSeekTest, TheWindowShowsHitsAsTypedAndOpensTheChosenOne)
     EXPECT_TRUE(at(FullTextHitsModel::Snippet).contains(QStringLiteral("<b>ёмкость</b> &lt;b&gt;&amp;")))
         << at(FullTextHitsModel::Snippet).toStdString();
 
+    if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
+        window.grab().save(shots + QStringLiteral("/fulltextseek.png"));
     QTest::keyClick(window.DBGridEhSeek, Qt::Key_Return);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), qMakePair(petrov, ecg));
@@ -156,8 +158,9 @@ TEST_F(FullTextSeekTest, TheWindowShowsHitsAsTypedAndOpensTheChosenOne)
     ASSERT_EQ(window.hits->rowCount(), 1);
     EXPECT_EQ(window.hits->index(0, FullTextHitsModel::Kind).data().toString(), QStringLiteral("карта пациента"));
     const QModelIndex cell = window.hits->index(0, FullTextHitsModel::Fam);
-    QTest::mouseDClick(window.DBGridEhSeek->viewport(), Qt::LeftButton, {},
-                       window.DBGridEhSeek->visualRect(cell).center());
+    const QPoint point = window.DBGridEhSeek->visualRect(cell).center();
+    QTest::mouseClick(window.DBGridEhSeek->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(window.DBGridEhSeek->viewport(), Qt::LeftButton, {}, point);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last(), qMakePair(ivanov, qint64(0)));
     EXPECT_EQ(messageTexts(), QString());
