@@ -8,6 +8,7 @@
 #include "widgets/messageservice.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <algorithm>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,14 +44,15 @@ public:
         doc.setDefaultFont(item.font);
         doc.setDocumentMargin(2);
         doc.setHtml(html);
-        doc.setTextWidth(item.rect.width());
         QAbstractTextDocumentLayout::PaintContext context;
         context.palette = item.palette;
         if (item.state & QStyle::State_Selected)
             context.palette.setColor(QPalette::Text, item.palette.color(QPalette::HighlightedText));
         painter->save();
-        painter->translate(item.rect.topLeft());
-        painter->setClipRect(item.rect.translated(-item.rect.topLeft()));
+        // One line, centred in the row like the other columns.
+        const qreal top = std::max<qreal>(0, (item.rect.height() - doc.size().height()) / 2);
+        painter->translate(item.rect.left(), item.rect.top() + top);
+        painter->setClipRect(QRectF(0, -top, item.rect.width(), item.rect.height()));
         doc.documentLayout()->draw(painter, context);
         painter->restore();
     }
@@ -84,6 +86,8 @@ QVariant FullTextHitsModel::data(const QModelIndex& index, int role) const
         default: return {};
         }
     }
+    if (role == Qt::ToolTipRole && index.column() == Snippet)
+        return h.snippet;  // the whole piece when the column is too narrow
     if (role == Qt::DecorationRole && index.column() == Kind)
         return h.record ? widgets::recordKindIcon(core::recordKindIndex(h.kind)) : widgets::commandIcon(QStringLiteral("patient-card"));
     return {};

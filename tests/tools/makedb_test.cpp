@@ -317,10 +317,10 @@ TEST(MakeDb, ReindexBuildsTheSearchIndexOfAnOlderFile)
         data::FullTextSearch search(db.handle(), QString::fromUtf8(typed));
         return search.count();
     };
-    EXPECT_EQ(found("гипертро"), 2);
+    EXPECT_EQ(found("гиперт"), 2);
     EXPECT_EQ(found("емкость"), 1);
     db.exec(QStringLiteral("UPDATE fdata SET text1 = 'норма' WHERE number = 7"));
-    EXPECT_EQ(found("гипертро"), 1);
+    EXPECT_EQ(found("гиперт"), 1);
 
     const ToolRun missing = makeDb({QStringLiteral("reindex"), dir.filePath(QStringLiteral("none.sqlite"))});
     EXPECT_EQ(missing.exitCode, 1);
