@@ -3,6 +3,7 @@
 #include "data/fulltextindex.h"
 #include "data/fulltextsearch.h"
 #include "record/fulltextindexbuild.h"
+#include "record/diarywindow.h"
 #include "record/fulltextseek.h"
 
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -163,6 +165,22 @@ TEST_F(FullTextSeekTest, TheWindowShowsHitsAsTypedAndOpensTheChosenOne)
     QTest::mouseDClick(window.DBGridEhSeek->viewport(), Qt::LeftButton, {}, point);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last(), qMakePair(ivanov, qint64(0)));
+    EXPECT_EQ(messageTexts(), QString());
+}
+
+// A hit opens the diary on its record, not on the newest one the diary shows first.
+TEST_F(FullTextSeekTest, TheDiaryOpensOnTheRecordOfTheHit)
+{
+    openData(petrov);
+    TfmPntData1 diary(context);
+    qint64 shown = 0;
+    QTimer::singleShot(0, &diary, [&] {
+        shown = dm->fdqData->asInt(QStringLiteral("number1"));
+        diary.reject();
+    });
+    diary.execOnRecord(visit);
+    EXPECT_EQ(shown, visit);
+    EXPECT_FALSE(dm->myFDConnection1.inTransaction());
     EXPECT_EQ(messageTexts(), QString());
 }
 
