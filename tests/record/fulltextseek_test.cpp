@@ -78,24 +78,23 @@ TEST_F(FullTextSeekTest, TheIndexFollowsEveryStoreAndEveryRollback)
     ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
     data::Connection& c = dm->myFDConnection1;
     data::Dataset& diary = *dm->fdqData;
-    c.startTransaction();
-    ASSERT_TRUE(diary.locate(QStringLiteral("number1"), ecg));
-    diary.edit();
-    diary.setFieldValue(QStringLiteral("text1"), QStringLiteral("Синусовый ритм, брадикардия"));
-    diary.post();
-    diary.applyUpdates();
+    // The diary's own way of storing a text: edit, post, apply inside a transaction.
+    const auto store = [&](qint64 record, const QString& text) {
+        c.startTransaction();
+        ASSERT_TRUE(diary.locate(QStringLiteral("number1"), record));
+        diary.edit();
+        diary.setFieldValue(QStringLiteral("text1"), text);
+        diary.post();
+        diary.applyUpdates();
+    };
+    store(ecg, QStringLiteral("Синусовый ритм, брадикардия"));
     diary.commitUpdates();
     c.commit();
     EXPECT_EQ(search(QStringLiteral("брадикард")), QStringList{hit(petrov, ecg)});
     EXPECT_EQ(search(QStringLiteral("гипертрофией")), QStringList{});
 
     // A rolled-back change leaves the index as the table: the old words still found.
-    c.startTransaction();
-    ASSERT_TRUE(diary.locate(QStringLiteral("number1"), visit));
-    diary.edit();
-    diary.setFieldValue(QStringLiteral("text1"), QStringLiteral("иное"));
-    diary.post();
-    diary.applyUpdates();
+    store(visit, QStringLiteral("иное"));
     c.rollback();
     diary.cancelUpdates();
     EXPECT_EQ(search(QStringLiteral("дилатац")), QStringList{hit(petrov, visit)});
