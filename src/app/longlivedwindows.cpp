@@ -9,6 +9,7 @@
 #include "record/calendarshow.h"
 #include "record/diarywindow.h"
 #include "record/documentwindow.h"
+#include "record/fulltextseek.h"
 #include "record/patientcard.h"
 #include "record/pictureviewer.h"
 #include "record/seekwindow.h"
@@ -18,6 +19,7 @@
 #include "reports/reportcfgwindow.h"
 
 #include <QDialog>
+#include "widgets/messageservice.h"
 
 LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
 {
@@ -71,6 +73,24 @@ LongLivedWindows::LongLivedWindows(AppContext& context, TfmMain& mainWindow)
     };
     windows.pictures = [this] { pictures_->exec(); };
     windows.seek = [this] { seek_->exec(); };
+    windows.fullTextSeek = [&context, &mainWindow] {
+        TfmFullTextSeek window(context, &mainWindow);
+        window.exec();
+    };
+    // A search hit: the list moves to its patient, then the diary opens on the record, or the
+    // card on its diagnosis when the words are in the card.
+    context.openSearchHit = [this, &context, &mainWindow](qint64 patient, qint64 record) {
+        if (!mainWindow.showPatientRecord(patient, record)) {
+            context.messages->warning(QStringLiteral("Пациента нет в списке"));
+            return;
+        }
+        if (record != 0) {
+            diary_->execOnRecord(record);
+        } else {
+            patientCard_->selectPage(1);
+            patientCard_->exec();
+        }
+    };
     mainWindow.enableWindowCommands();
 }
 

@@ -1,6 +1,7 @@
 #include "app/handbookcommands.h"
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
+#include "app/programfolder.h"
 #include "app/startup.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
@@ -90,7 +91,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const QString programDir = QCoreApplication::applicationDirPath();
+    // The installed program is shared: each user then works in a program folder of their own.
+    QString folderError;
+    const QString programDir = app::programFolder(QCoreApplication::applicationDirPath(), app::userDataHome(), &folderError);
+    if (programDir.isEmpty()) {
+        messages->warning(folderError);
+        return 1;
+    }
     switch (app::checkConfigurationAndPassword(programDir, *messages, &app::askPasswordInWindow)) {
     case app::StartCheck::Run:
         break;

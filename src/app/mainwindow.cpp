@@ -26,6 +26,7 @@
 #include "graphs/graphcfgwindow.h"
 #include "graphs/informationwindow.h"
 #include "record/querywindow.h"
+#include "record/fulltextindexbuild.h"
 
 #include <algorithm>
 #include <QAction>
@@ -147,6 +148,9 @@ void TfmMain::connectDatabase()
         return;
     }
     ctx_.dm->fdqMain->setSql(kPatientsNewestFirstSql);  // the order the window shows
+    // An older file gets the full-text index now, once; cancelled or failed, the program works
+    // on and the search window offers to build it.
+    ensureFullTextIndex(ctx_.dm->myFDConnection1, this);
     for (data::Dataset* dataset : ctx_.dm->openingOrder()) {
         try {
             dataset->open();
@@ -307,6 +311,7 @@ void TfmMain::buildCommands()
         {patients, "Выход", "mnExit", K(Qt::ALT | Qt::Key_X), "tbtnClose", "Выход ", Bar::Main, &TfmMain::mnExitClick, false, "exit"},
         {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, &TfmMain::mnSeekClick, false, "search"},
         {seek, "Запрос SQL", "mnSQL", K(), nullptr, nullptr, Bar::None, &TfmMain::mnSQLClick, false, "sql"},
+        {seek, "Поиск по тексту", "mnFullTextSeek", K(Qt::CTRL | Qt::Key_F), nullptr, nullptr, Bar::None, &TfmMain::mnFullTextSeekClick, false, "search"},
         {nullptr, nullptr, nullptr, K(), "tbtnSortFam1", "Сортировка по фамилии", Bar::List, &TfmMain::tbtnSortFam1Click, false, "sort-name"},
         {nullptr, nullptr, nullptr, K(), "tbtnSortDatUpdate", "Сортировка по дате обновления", Bar::List, &TfmMain::tbtnSortDatUpdateClick, false, "sort-date"},
         {report, "Создание ", "mnReportPreview", K(Qt::Key_F4), "tbtnRepPreview", "Отчет", Bar::Main, &TfmMain::mnReportPreviewClick, false, "report"},
@@ -536,6 +541,7 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled("mnPharm", "tbtnPharm", db && bool(ctx_.showPharmacology));
     setCommandEnabled("N5", "tbtnCenter", db && bool(ctx_.showCentres));
     setCommandEnabled("mnTherapy", nullptr, db && bool(ctx_.showInternetAddresses));
+    setCommandEnabled("mnFullTextSeek", nullptr, db && bool(windows.fullTextSeek));
     DBComboBoxEh1->setEnabled(db);
 }
 
@@ -549,6 +555,30 @@ void TfmMain::showAllDiaryRecords()
 {
     const QSignalBlocker quiet(DBComboBoxEh1);
     DBComboBoxEh1->setCurrentIndex(core::kAllRecordsIndex);
+}
+
+bool TfmMain::showPatientRecord(qint64 patient, qint64 record)
+{
+    if (!databaseReady_)
+        return false;
+    bool found = false;
+    guarded([&] {
+        if (DBComboBoxEh1->currentIndex() != core::kAllRecordsIndex)
+            DBComboBoxEh1->setCurrentIndex(core::kAllRecordsIndex);  // re-reads every kind
+        data::Dataset& patients = *ctx_.dm->fdqMain;
+        if (patients.state() == data::Dataset::State::Edit || patients.state() == data::Dataset::State::Insert)
+            patients.post();
+        found = patients.locate(QStringLiteral("number"), patient);
+        if (found && record != 0)
+            ctx_.dm->fdqData->locate(QStringLiteral("number1"), record);
+    });
+    return found;
+}
+
+void TfmMain::mnFullTextSeekClick()
+{
+    if (windows.fullTextSeek)
+        windows.fullTextSeek();
 }
 
 void TfmMain::mnEditPntDataClick()

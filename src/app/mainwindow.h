@@ -38,6 +38,9 @@ public:
     void FileView(const QString& path);
     // The diary's kind filter back to "все записи" (called by the diary window when it closes).
     void showAllDiaryRecords();
+    // Moves the patient list to `patient` and the diary to `record` (0: leaves it), showing
+    // every kind of record; false when the patient is not in the list.
+    bool showPatientRecord(qint64 patient, qint64 record);
 
     // The windows other parts build; each is opened by its commands once it is set.
     struct Windows {
@@ -51,6 +54,7 @@ public:
         std::function<void()> comorbidity;
         std::function<void()> pictures;  // the document viewer
         std::function<void()> seek;      // the patient search
+        std::function<void()> fullTextSeek;
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -98,6 +102,7 @@ public slots:
     void mnConfigurationClick();
     void mnSysClick();
     void mnAboutClick();
+    void mnFullTextSeekClick();
     void DBComboBoxEh1Change(int index);
     void DBGridEhDataTitleClick(int column);
     void DBGridEhDataDblClick();

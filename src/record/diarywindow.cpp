@@ -22,6 +22,7 @@
 #include "calc/calcwindow.h"
 #include "graphs/graphcfgwindow.h"
 
+#include <utility>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
@@ -640,6 +641,14 @@ void TfmPntData1::showEvent(QShowEvent* event)
     FormShow();
 }
 
+int TfmPntData1::execOnRecord(qint64 key)
+{
+    recordOnShow_ = key;
+    const int result = exec();
+    recordOnShow_ = 0;
+    return result;
+}
+
 void TfmPntData1::done(int result)
 {
     if (showing_) {
@@ -668,6 +677,8 @@ void TfmPntData1::FormShow()
     postedStore_ = connect(dm.fdqData, &Dataset::posted, this, [this] { storeWork(); });
     try {
         rereadNewestFirst();
+        if (recordOnShow_ != 0)
+            goToRecord(std::exchange(recordOnShow_, 0));
         labelValueRows();
         // No edit() here: the bound editors start editing when typed into, and an edit posted
         // unchanged would only move the record within the list.

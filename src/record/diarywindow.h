@@ -32,6 +32,8 @@ public:
     ~TfmPntData1() override;
 
     static QString statusText();
+    // Shows the diary modally on the record with this key (the full-text search opens it so).
+    int execOnRecord(qint64 key);
 
     // Shared by both sort buttons and kept for the life of the window.
     bool IsASCSort2 = false;
@@ -110,6 +112,7 @@ private:
     void reread(const QString& sql);
     void rereadNewestFirst();
     void goToRecord(qint64 key);
+    qint64 recordOnShow_ = 0;
     void setFilterSilently(int index);
     void sortBy(const QString& field, int column);
     void labelValueRows();

@@ -41,4 +41,7 @@ struct AppContext {
     std::function<void()> showBuffer;
     std::function<void()> showDocumentWindow;
     std::function<void()> showPictureViewer;
+    // Moves the patient list to `patient` and opens the diary on `record` (the patient card
+    // when record is 0): a hit of the full-text search.
+    std::function<void(qint64 patient, qint64 record)> openSearchHit;
 };

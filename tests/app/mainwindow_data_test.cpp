@@ -2,6 +2,7 @@
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
 #include "record/patientcard.h"
+#include "core/recordkinds.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
 #include "platform/desktop.h"
@@ -313,4 +314,27 @@ TEST(MainWindowList, SecondCallOfTheOpenCardBringsItForward)
     EXPECT_FALSE(longLived.patientCard().isModal());
     EXPECT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join("|").toStdString();
     longLived.patientCard().close();
+}
+
+// An older file gets the search index on first open; a search hit moves the list to its
+// patient and the diary to its record, whatever kind the diary was filtered by.
+TEST(MainWindowDatabase, OlderFileGetsTheSearchIndexAndAHitMovesListAndDiary)
+{
+    Fixture f;
+    f.addPractice();
+    SqlFile sql(f.dir.dbPath());
+    sql.exec("drop trigger if exists fdata_fts_ai; drop trigger if exists fdata_fts_ad; "
+             "drop trigger if exists fdata_fts_au; drop table if exists fdata_fts");
+    TfmMain window(f.context, f.dir.path());
+    window.show();
+    EXPECT_EQ(sql.scalar("select count(*) from fdata_fts where fdata_fts match '\"рентген\"'"), "1");
+    window.DBComboBoxEh1->setCurrentIndex(2);  // ЭКГ only
+    const qint64 record = sql.scalar("select number1 from fdata where text1 = 'рентген'").toLongLong();
+    ASSERT_TRUE(window.showPatientRecord(2, record));
+    EXPECT_EQ(f.dm.fdqMain->asString("fam"), "Петров");
+    EXPECT_EQ(f.dm.fdqData->asString("text1"), "рентген");
+    EXPECT_EQ(window.DBComboBoxEh1->currentIndex(), core::kAllRecordsIndex);
+    EXPECT_FALSE(window.showPatientRecord(99, 0));
+    EXPECT_EQ(f.messages.texts(), QStringList{});
+    EXPECT_TRUE(window.close());
 }

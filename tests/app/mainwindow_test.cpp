@@ -56,7 +56,7 @@ TEST(MainWindowFrame, CaptionMenusShortcutsAndStatusBar)
     const auto menus = window.menuBar()->actions();
     EXPECT_EQ(menuTexts(menus[0]->menu()), (QStringList{"Данные о пациенте", "Тесты", "Графики", "История болезни", "-",
                                                         "Добавление", "Удаление", "-", "Сохранение", "Выход"}));
-    EXPECT_EQ(menuTexts(menus[1]->menu()), (QStringList{"Поиск", "Запрос SQL"}));
+    EXPECT_EQ(menuTexts(menus[1]->menu()), (QStringList{"Поиск", "Запрос SQL", "Поиск по тексту"}));
     EXPECT_EQ(menuTexts(menus[2]->menu()),
               (QStringList{"Создание ", "Диаграмма параметров", "-", "Папка отчетов", "Папка файлов"}));
     EXPECT_EQ(menuTexts(menus[3]->menu()), (QStringList{"Статистика", "Коморбидность"}));
@@ -73,6 +73,7 @@ TEST(MainWindowFrame, CaptionMenusShortcutsAndStatusBar)
         {"mnRecept", QKeySequence(Qt::Key_F8)}, {"mnCureSyndroms", QKeySequence(Qt::Key_F9)},
         {"N5", QKeySequence(Qt::Key_F10)}, {"mnPics", QKeySequence(Qt::CTRL | Qt::Key_G)},
         {"mnHyst", QKeySequence(Qt::CTRL | Qt::Key_H)}, {"mnSave", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"mnFullTextSeek", QKeySequence(Qt::CTRL | Qt::Key_F)},
         {"mnExit", QKeySequence(Qt::ALT | Qt::Key_X)},
     };
     for (const auto& [name, keys] : shortcuts) {

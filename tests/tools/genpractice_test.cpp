@@ -43,3 +43,22 @@ TEST(GenPractice, EveryPatientGetsARecordEvenWhenFewerAreAsked)
 }
 
 }  // namespace
+
+namespace {
+
+// The texts come in the many forms of real notes, so the search is measured on honest data.
+TEST(GenPractice, TextsUseAVariedMedicalVocabularyInItsForms)
+{
+    QTemporaryDir dir;
+    dbtools::SqliteFile db(buildDatabase(dir, false), false);
+    dbtools::PracticeGenerator(db, 3, QDate(2026, 1, 1)).generate(50, 1000);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(DISTINCT text1) FROM fdata")), "1000");
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE temp.words USING fts5vocab(main, fdata_fts, 'row')"));
+    EXPECT_GT(scalar(db, QStringLiteral("SELECT count(*) FROM temp.words")).toInt(), 700);
+    EXPECT_GE(scalar(db, QStringLiteral("SELECT count(*) FROM temp.words WHERE term GLOB 'гипертрофи*'")).toInt(), 3);
+    // No sentence may carry the texts: the most common one is in few records.
+    EXPECT_LT(scalar(db, QStringLiteral("SELECT max(n) FROM (SELECT count(*) n FROM temp.words GROUP BY term "
+                                        "HAVING length(term) > 12)")).toInt(), 1000);
+}
+
+}  // namespace

@@ -1,5 +1,8 @@
 #include "dbtestutil.h"
 
+#include "data/fulltextindex.h"
+#include "data/fulltextsearch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -286,6 +289,42 @@ TEST(MakeDb, ImportsAWhoSimpleTabulation)
     EXPECT_EQ(column(db, QStringLiteral("SELECT code FROM icd113 WHERE title LIKE '%cholera%' AND code LIKE '%%'")),
               QStringList({"1A00"}));
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM icd113")), "6");
+}
+
+}  // namespace
+
+namespace {
+
+// A file without the search index (an older one) gets it from make-db reindex; the triggers
+// then keep it in step with every later change.
+TEST(MakeDb, ReindexBuildsTheSearchIndexOfAnOlderFile)
+{
+    QTemporaryDir dir;
+    const QString path = buildDatabase(dir, false);
+    {
+        dbtools::SqliteFile db(path, false);
+        EXPECT_TRUE(data::fulltext::hasIndex(db.handle()));  // a new file has it from the start
+        data::fulltext::dropIndex(db.handle());
+        db.exec(QStringLiteral("INSERT INTO fmain (number, fam, ds_main) VALUES (7, 'Орлова', 'Гипертоническая болезнь'); "
+                               "INSERT INTO fdata (number, text1) VALUES (7, 'Ёмкость: гипертрофия ЛЖ')"));
+    }
+    const ToolRun run = makeDb({QStringLiteral("reindex"), path});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("100%"))) << run.output.toStdString();
+    dbtools::SqliteFile db(path, false);
+    ASSERT_TRUE(data::fulltext::hasIndex(db.handle()));
+    const auto found = [&](const char* typed) {
+        data::FullTextSearch search(db.handle(), QString::fromUtf8(typed));
+        return search.count();
+    };
+    EXPECT_EQ(found("гиперт"), 2);
+    EXPECT_EQ(found("емкость"), 1);
+    db.exec(QStringLiteral("UPDATE fdata SET text1 = 'норма' WHERE number = 7"));
+    EXPECT_EQ(found("гиперт"), 1);
+
+    const ToolRun missing = makeDb({QStringLiteral("reindex"), dir.filePath(QStringLiteral("none.sqlite"))});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("none.sqlite"))));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // program on realistic volumes (default 100,000 patients and 1,000,000 diary records).
 #include "dbbuilder.h"
 #include "practicegenerator.h"
+#include "data/fulltextindex.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -57,6 +58,9 @@ int main(int argc, char* argv[])
         {
             dbtools::SqliteFile db(path, false);
             db.exec(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA cache_size = -262144"));
+            // Filled without the search index, as an older practice would be: the program builds
+            // it on first open (or make-db reindex).
+            data::fulltext::dropIndex(db.handle());
             dbtools::PracticeGenerator(db, parser.value(seed).toUInt(), QDate::currentDate())
                 .generate(patients, records);
             for (const auto& [table, count] : dbtools::tableCounts(db)) {

@@ -251,13 +251,13 @@ QString PracticeGenerator::diagnosis(QStringList& codes)
 }
 
 // Whole sentences up to a length between the bounds; short texts are the common case.
-QString PracticeGenerator::prose(int minChars, int maxChars, const QStringList& pool)
+QString PracticeGenerator::prose(int minChars, int maxChars, const QStringList& pool, QString (MedicalText::*made)())
 {
     const double r = random_.generateDouble();
     const int target = minChars + int((maxChars - minChars) * r * r);
     QString text;
     while (text.size() < target) {
-        const QString sentence = pick(pool);
+        const QString sentence = random_.bounded(3) == 0 ? pick(pool) : (text_.*made)();
         const qsizetype joined = text.size() + (text.isEmpty() ? 0 : 1) + sentence.size();
         if (joined > maxChars && text.size() >= minChars)
             break;
@@ -315,9 +315,9 @@ PracticeGenerator::Patient PracticeGenerator::addPatient(Statement& insert)
     for (const char* name : {"АДс", "АДд", "ЧСС", "ЛП", "КДР", "ФВЛЖ", "QTc", "GAD7", "PHQ9", "PSS"})
         put(QString::fromUtf8(name));
     put(cure.join(u'\n'));
-    put(prose(200, 1200, kHistorySentences));
-    put(prose(100, 600, kHistorySentences));
-    put(prose(200, 800, kVisitSentences));
+    put(prose(200, 1200, kHistorySentences, &MedicalText::historySentence));
+    put(prose(100, 600, kHistorySentences, &MedicalText::historySentence));
+    put(prose(200, 800, kVisitSentences, &MedicalText::visitSentence));
     insert.run();
     return {sqlite3_last_insert_rowid(db_.handle()), since};
 }
@@ -392,7 +392,8 @@ void PracticeGenerator::addRecords(const QList<Patient>& patients, qint64 record
         put(random_.bounded(10) == 0 ? QVariant(around(5, 4, 1)) : QVariant());
         for (const QVariant& v : values)
             put(v);
-        put(prose(200, 2000, study ? kStudySentences : kVisitSentences));
+        put(study ? prose(200, 2000, kStudySentences, &MedicalText::studySentence)
+                  : prose(200, 2000, kVisitSentences, &MedicalText::visitSentence));
         put(withFile ? QVariant(QStringLiteral("doc_%1_%2.%3").arg(patients[p.patient].number).arg(p.day)
                                     .arg(kind == u"doc" ? QStringLiteral("pdf") : QStringLiteral("jpg")))
                      : QVariant());

@@ -1,4 +1,5 @@
 #pragma once
+#include "medicaltext.h"
 #include "sqlitefile.h"
 
 #include <QRandomGenerator>
@@ -32,13 +33,15 @@ private:
     Patient addPatient(class Statement& insert);
     void addRecords(const QList<Patient>& patients, qint64 records);
     QString diagnosis(QStringList& codes);
-    QString prose(int minChars, int maxChars, const QStringList& pool);
+    // Whole sentences, a third from `pool`, the rest made by `made`.
+    QString prose(int minChars, int maxChars, const QStringList& pool, QString (MedicalText::*made)());
     QString pick(const QStringList& list);
     int between(int low, int high);  // inclusive
     double around(double mean, double spread, int decimals);
 
     SqliteFile& db_;
     QRandomGenerator random_;
+    MedicalText text_{random_};
     QDate today_;
     QDate opened_;
     QList<Disease> diseases_;

@@ -2,6 +2,7 @@
 
 #include "core/icd10registry.h"
 #include "core/icd11tabulation.h"
+#include "data/fulltextindex.h"
 
 #include <QCollator>
 #include <QDir>
@@ -219,7 +220,9 @@ void importIcd11(SqliteFile& db, const core::Icd11Tabulation& tabulation)
 QList<std::pair<QString, qint64>> tableCounts(SqliteFile& db)
 {
     QStringList tables;
-    Statement list(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"));
+    // The search index's tables hold no rows of their own.
+    Statement list(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE '%\\_fts%' "
+                                      "ESCAPE '\\' ORDER BY rowid"));
     while (list.next())
         tables << list.text(0);
     QList<std::pair<QString, qint64>> counts;
@@ -261,6 +264,7 @@ QStringList createDatabase(const QString& path, const BuildSources& sources)
             }
             importIcd11(db, core::ParseIcd11Tabulation(
                                 readFileOrThrow(QDir(sources.seedDir).filePath(QLatin1String(kIcd11Seed)))));
+            data::fulltext::buildIndex(db.handle());
         });
         for (const auto& [table, count] : tableCounts(db))
             log << QStringLiteral("%1: %2").arg(table).arg(count);

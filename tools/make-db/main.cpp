@@ -2,13 +2,16 @@
 //   make-db create OUT.sqlite [--resources DIR] [--icd10-dir DIR]
 //   make-db icd10 DB.sqlite REGISTRY.csv|FOLDER
 //   make-db icd11 DB.sqlite SIMPLE_TABULATION.txt
+//   make-db reindex DB.sqlite
 #include "dbbuilder.h"
 
 #include "core/icd10registry.h"
 #include "core/icd11tabulation.h"
+#include "data/fulltextindex.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -81,6 +84,31 @@ int loadIcd11(const QString& path, const QString& source)
     return 0;
 }
 
+// Builds the full-text search index anew, in one transaction, saying how far it is.
+int reindex(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        throw std::runtime_error(QStringLiteral("Файла %1 нет").arg(path).toStdString());
+    dbtools::SqliteFile db(path, false);
+    requireTables(db, path, {QStringLiteral("fmain"), QStringLiteral("fdata")});
+    db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+    QElapsedTimer timer;
+    timer.start();
+    int shown = -1;
+    dbtools::inTransaction(db, [&] {
+        data::fulltext::buildIndex(db.handle(), [&](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent / 10 != shown / 10) {
+                out() << QStringLiteral("Индекс поиска: %1%\n").arg(percent) << Qt::flush;
+                shown = percent;
+            }
+            return true;
+        });
+    });
+    out() << QStringLiteral("Индекс поиска построен за %1 с: %2\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1).arg(path);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -91,14 +119,15 @@ int main(int argc, char* argv[])
         "Создание базы программы и загрузка классификаций.\n"
         "  make-db create OUT.sqlite [--resources ПАПКА] [--icd10-dir ПАПКА]\n"
         "  make-db icd10 БАЗА.sqlite РЕЕСТР.csv|ПАПКА   (комментарии врача сохраняются)\n"
-        "  make-db icd11 БАЗА.sqlite ФАЙЛ.txt           (простая табуляция ВОЗ)"));
+        "  make-db icd11 БАЗА.sqlite ФАЙЛ.txt           (простая табуляция ВОЗ)\n"
+        "  make-db reindex БАЗА.sqlite                  (индекс поиска по тексту заново)"));
     parser.addHelpOption();
     const QCommandLineOption resources(QStringLiteral("resources"), QStringLiteral("Папка schema.sql и seed/"),
                                        QStringLiteral("папка"), QStringLiteral(QUORVALE_RESOURCES_DB));
     const QCommandLineOption icd10Dir(QStringLiteral("icd10-dir"), QStringLiteral("Папка реестра МКБ-10"),
                                       QStringLiteral("папка"));
     parser.addOptions({resources, icd10Dir});
-    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("create, icd10 или icd11"));
+    parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("create, icd10, icd11 или reindex"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
@@ -109,6 +138,8 @@ int main(int argc, char* argv[])
             return loadIcd10(args.at(1), args.at(2));
         if (command == u"icd11" && args.size() == 3)
             return loadIcd11(args.at(1), args.at(2));
+        if (command == u"reindex" && args.size() == 2)
+            return reindex(args.at(1));
         err() << parser.helpText();
         return 2;
     } catch (const std::exception& e) {

@@ -1,0 +1,93 @@
+// Full-text search over the whole practice: the first page of hits with their snippets, as the
+// search window shows it after a pause in typing, and the count of all hits.
+// Run: QUORVALE_BENCH_DB=/path/practice.sqlite search_bench  (the file needs the index:
+// make-db reindex, or one start of the program).
+// With --index-build COPY.sqlite it instead builds the index on that file (a copy of the
+// practice without it) once, timed, and prints how much the file grew.
+#include "data/fulltextindex.h"
+#include "data/fulltextsearch.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+sqlite3* db = nullptr;
+
+// A page of the window's grid: 200 hits with snippets.
+void firstPage(benchmark::State& state, const char* typed)
+{
+    qint64 hits = 0;
+    for (auto _ : state) {
+        data::FullTextSearch search(db, QString::fromUtf8(typed));
+        hits = search.next(200).size();
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = double(hits);
+}
+
+void countAll(benchmark::State& state, const char* typed)
+{
+    qint64 count = 0;
+    for (auto _ : state) {
+        data::FullTextSearch search(db, QString::fromUtf8(typed));
+        count = search.count();
+    }
+    state.counters["hits"] = double(count);
+}
+
+int buildOnce(const char* path)
+{
+    const qint64 before = QFileInfo(QString::fromLocal8Bit(path)).size();
+    if (sqlite3_open(path, &db) != SQLITE_OK)
+        return 1;
+    sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    data::fulltext::buildIndex(db);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double seconds = timer.elapsed() / 1000.0;
+    sqlite3_close(db);
+    const qint64 after = QFileInfo(QString::fromLocal8Bit(path)).size();
+    std::printf("index built in %.1f s; file %.0f MB -> %.0f MB (+%.0f %%)\n", seconds, before / 1e6, after / 1e6,
+                100.0 * double(after - before) / double(before));
+    return 0;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(firstPage, one_word_prefix, "гипертроф")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstPage, one_word_short_prefix, "фи")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstPage, one_word_rare, "перикардиальн")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstPage, three_words, "гипертрофия левого желудочка")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstPage, three_words_apart, "фибрилляция апиксабан креатинин")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstPage, phrase, "\"стеноз внутренней сонной\"")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(countAll, one_word_prefix, "гипертроф")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(countAll, three_words, "гипертрофия левого желудочка")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--index-build") == 0)
+        return buildOnce(argv[2]);
+    const QByteArray path = qgetenv("QUORVALE_BENCH_DB");
+    if (path.isEmpty()) {
+        std::printf("QUORVALE_BENCH_DB is not set: make a practice with gen-practice first\n");
+        return 0;
+    }
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || !data::fulltext::hasIndex(db)) {
+        std::printf("%s has no search index: run make-db reindex on it first\n", path.constData());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    sqlite3_close(db);
+    return 0;
+}

@@ -1,0 +1,171 @@
+#include "data/fulltextindex.h"
+
+#include "data/dberror.h"
+
+#include <QStringList>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace data::fulltext {
+
+namespace {
+
+// One indexed table: the FTS5 table over `content`, its key and its text columns.
+struct Source {
+    const char* fts;
+    const char* content;
+    const char* key;
+    QStringList columns;
+};
+
+const Source kSources[] = {
+    {"fdata_fts", "fdata", "number1", {QStringLiteral("text1"), QStringLiteral("test")}},
+    {"fmain_fts", "fmain", "number",
+     {QStringLiteral("ds_main"), QStringLiteral("ar_hyst"), QStringLiteral("morbi_hyst"), QStringLiteral("conclusion")}},
+};
+
+// Rows indexed by one statement; small enough to keep the progress moving.
+constexpr qint64 kChunk = 20000;
+
+[[noreturn]] void fail(sqlite3* db, const QString& what)
+{
+    throw DbError(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_errcode(db) & 0xff);
+}
+
+void exec(sqlite3* db, const QString& sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        throw DbError(QStringLiteral("Индекс поиска: ") + text, sqlite3_errcode(db) & 0xff);
+    }
+}
+
+// Runs a query with up to two integer parameters and returns its first column of the first row.
+qint64 integer(sqlite3* db, const QString& sql, qint64 a = 0, qint64 b = 0, int* changes = nullptr)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        fail(db, QStringLiteral("Индекс поиска"));
+    const int parameters = sqlite3_bind_parameter_count(stmt);
+    if (parameters >= 1)
+        sqlite3_bind_int64(stmt, 1, a);
+    if (parameters >= 2)
+        sqlite3_bind_int64(stmt, 2, b);
+    const int rc = sqlite3_step(stmt);
+    const qint64 value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        fail(db, QStringLiteral("Индекс поиска"));
+    if (changes)
+        *changes = sqlite3_changes(db);
+    return value;
+}
+
+QString folded(const QString& expression)
+{
+    return QStringLiteral("replace(replace(%1, 'ё', 'е'), 'Ё', 'Е')").arg(expression);
+}
+
+QStringList prefixed(const QStringList& columns, const QString& prefix, bool fold)
+{
+    QStringList out;
+    for (const QString& c : columns)
+        out << (fold ? folded(prefix + c) : prefix + c);
+    return out;
+}
+
+QStringList triggerNames(const Source& s)
+{
+    const QString base = QString::fromLatin1(s.fts);
+    return {base + QStringLiteral("_ai"), base + QStringLiteral("_ad"), base + QStringLiteral("_au")};
+}
+
+void createTableAndTriggers(sqlite3* db, const Source& s)
+{
+    const QString fts = QString::fromLatin1(s.fts);
+    const QString content = QString::fromLatin1(s.content);
+    const QString key = QString::fromLatin1(s.key);
+    const QString columns = s.columns.join(QStringLiteral(", "));
+    // Words are found by their start: a prefix index for the short starts typed first; longer
+    // starts merge the few words that share them. No column sizes: hits come newest first,
+    // not ranked, so they would only take room.
+    exec(db, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', "
+                            "tokenize='unicode61 remove_diacritics 2', prefix='2 3', columnsize=0)")
+                 .arg(fts, columns, content, key));
+    const QString newValues = prefixed(s.columns, QStringLiteral("new."), true).join(QStringLiteral(", "));
+    const QString oldValues = prefixed(s.columns, QStringLiteral("old."), true).join(QStringLiteral(", "));
+    const QString insertNew = QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (new.%3, %4);").arg(fts, columns, key, newValues);
+    const QString deleteOld =
+        QStringLiteral("INSERT INTO %1(%1, rowid, %2) VALUES ('delete', old.%3, %4);").arg(fts, columns, key, oldValues);
+    const QStringList names = triggerNames(s);
+    exec(db, QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END").arg(names[0], content, insertNew));
+    exec(db, QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END").arg(names[1], content, deleteOld));
+    exec(db, QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
+                 .arg(names[2], key, columns, content, deleteOld, insertNew));
+}
+
+}  // namespace
+
+bool hasIndex(sqlite3* db)
+{
+    for (const Source& s : kSources) {
+        QStringList names = triggerNames(s);
+        names << QString::fromLatin1(s.fts);
+        for (const QString& name : names) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?1", -1, &stmt, nullptr) != SQLITE_OK)
+                fail(db, QStringLiteral("Индекс поиска"));
+            const QByteArray utf8 = name.toUtf8();
+            sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+            sqlite3_finalize(stmt);
+            if (!found)
+                return false;
+        }
+    }
+    return true;
+}
+
+void dropIndex(sqlite3* db)
+{
+    for (const Source& s : kSources) {
+        for (const QString& trigger : triggerNames(s))
+            exec(db, QStringLiteral("DROP TRIGGER IF EXISTS ") + trigger);
+        exec(db, QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(s.fts));
+    }
+}
+
+void buildIndex(sqlite3* db, const Progress& progress)
+{
+    dropIndex(db);
+    qint64 total = 0;
+    for (const Source& s : kSources)
+        total += integer(db, QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(s.content));
+    if (progress && !progress(0, total))
+        throw Cancelled();
+    qint64 done = 0;
+    for (const Source& s : kSources) {
+        createTableAndTriggers(db, s);
+        const QString fts = QString::fromLatin1(s.fts);
+        const QString content = QString::fromLatin1(s.content);
+        const QString key = QString::fromLatin1(s.key);
+        const qint64 low = integer(db, QStringLiteral("SELECT min(%1) FROM %2").arg(key, content));
+        const qint64 high = integer(db, QStringLiteral("SELECT max(%1) FROM %2").arg(key, content));
+        // By key ranges: each statement reads its rows in key order straight from the table.
+        const QString fill = QStringLiteral("INSERT INTO %1(rowid, %2) SELECT %3, %4 FROM %5 WHERE %3 >= ?1 AND %3 < ?2")
+                                 .arg(fts, s.columns.join(QStringLiteral(", ")), key,
+                                      prefixed(s.columns, QString(), true).join(QStringLiteral(", ")), content);
+        for (qint64 from = low; from <= high; from += kChunk) {
+            int changes = 0;
+            integer(db, fill, from, std::min(from + kChunk, high + 1), &changes);
+            done += changes;
+            if (progress && !progress(std::min(done, total), total))
+                throw Cancelled();
+        }
+    }
+}
+
+}  // namespace data::fulltext

@@ -1,0 +1,270 @@
+#include "record/fulltextseek.h"
+
+#include "core/recordkinds.h"
+#include "data/datamodule.h"
+#include "data/dberror.h"
+#include "record/fulltextindexbuild.h"
+#include "widgets/icons.h"
+#include "widgets/messageservice.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <algorithm>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCardCaption = QStringLiteral("карта пациента");
+
+// Draws the snippet's HTML: the words found in bold.
+class SnippetDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString html = item.text;
+        item.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+        QTextDocument doc;
+        doc.setDefaultFont(item.font);
+        doc.setDocumentMargin(2);
+        doc.setHtml(html);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = item.palette;
+        if (item.state & QStyle::State_Selected)
+            context.palette.setColor(QPalette::Text, item.palette.color(QPalette::HighlightedText));
+        painter->save();
+        // One line, centred in the row like the other columns.
+        const qreal top = std::max<qreal>(0, (item.rect.height() - doc.size().height()) / 2);
+        painter->translate(item.rect.left(), item.rect.top() + top);
+        painter->setClipRect(QRectF(0, -top, item.rect.width(), item.rect.height()));
+        doc.documentLayout()->draw(painter, context);
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+void FullTextHitsModel::reset(std::unique_ptr<data::FullTextSearch> search)
+{
+    beginResetModel();
+    search_ = std::move(search);
+    hits_.clear();
+    endResetModel();
+    if (canFetchMore({}))
+        fetchMore({});
+}
+
+QVariant FullTextHitsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= hits_.size())
+        return {};
+    const data::FullTextHit& h = hits_.at(index.row());
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+        case Fam: return h.fam;
+        case Name1: return h.name1;
+        case Name2: return h.name2;
+        case Date: return h.date;
+        case Kind: return h.record ? core::recordKindCaption(h.kind) : kCardCaption;
+        case Snippet: return h.snippet;
+        default: return {};
+        }
+    }
+    if (role == Qt::ToolTipRole && index.column() == Snippet)
+        return h.snippet;  // the whole piece when the column is too narrow
+    if (role == Qt::DecorationRole && index.column() == Kind)
+        return h.record ? widgets::recordKindIcon(core::recordKindIndex(h.kind)) : widgets::commandIcon(QStringLiteral("patient-card"));
+    return {};
+}
+
+QVariant FullTextHitsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const char* const titles[] = {"Фамилия", "Имя", "Отчество", "Дата", "Тип", "Текст"};
+    return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
+}
+
+bool FullTextHitsModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && search_ && !search_->atEnd();
+}
+
+void FullTextHitsModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    QList<data::FullTextHit> more;
+    try {
+        more = search_->next(kPage);
+    } catch (const std::exception& e) {
+        search_.reset();  // a failing search is not asked again on every scroll
+        if (onError)
+            onError(data::errorText(e));
+        return;
+    }
+    if (more.isEmpty())
+        return;
+    beginInsertRows({}, int(hits_.size()), int(hits_.size() + more.size() - 1));
+    hits_ << more;
+    endInsertRows();
+}
+
+TfmFullTextSeek::TfmFullTextSeek(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context)
+{
+    setObjectName(QStringLiteral("fmFullTextSeek"));
+    setWindowTitle(QStringLiteral("Поиск по тексту"));
+    resize(960, 560);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* prompt = new QLabel(QStringLiteral("Слова или \"фраза\":"), this);
+    edSeek = new QLineEdit(this);
+    edSeek->setObjectName(QStringLiteral("edSeek"));
+    edSeek->setClearButtonEnabled(true);
+    edSeek->setToolTip(QStringLiteral("Слова ищутся по началу, все вместе; фраза в кавычках ищется целиком"));
+    prompt->setBuddy(edSeek);
+    btnBuildIndex = new QPushButton(QStringLiteral("Построить индекс"), this);
+    btnBuildIndex->setObjectName(QStringLiteral("btnBuildIndex"));
+    btnBuildIndex->setAutoDefault(false);
+    top->addWidget(prompt);
+    top->addWidget(edSeek, 1);
+    top->addWidget(btnBuildIndex);
+    layout->addLayout(top);
+
+    hits = new FullTextHitsModel(this);
+    hits->onError = [this](const QString& text) { ctx_.messages->error(text); };
+    DBGridEhSeek = new QTableView(this);
+    DBGridEhSeek->setObjectName(QStringLiteral("DBGridEhSeek"));
+    DBGridEhSeek->setModel(hits);
+    DBGridEhSeek->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEhSeek->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEhSeek->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEhSeek->verticalHeader()->hide();
+    DBGridEhSeek->setWordWrap(false);
+    DBGridEhSeek->setItemDelegateForColumn(FullTextHitsModel::Snippet, new SnippetDelegate(DBGridEhSeek));
+    QHeaderView* header = DBGridEhSeek->horizontalHeader();
+    for (int c : {FullTextHitsModel::Fam, FullTextHitsModel::Name1, FullTextHitsModel::Name2})
+        DBGridEhSeek->setColumnWidth(c, 110);
+    DBGridEhSeek->setColumnWidth(FullTextHitsModel::Date, 80);
+    DBGridEhSeek->setColumnWidth(FullTextHitsModel::Kind, 130);
+    header->setStretchLastSection(true);
+    layout->addWidget(DBGridEhSeek, 1);
+    lblCount = new QLabel(this);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+    layout->addWidget(lblCount);
+
+    tmSeek_ = new QTimer(this);
+    tmSeek_->setObjectName(QStringLiteral("tmSeek"));
+    tmSeek_->setSingleShot(true);
+    tmSeek_->setInterval(kTypingDelayMs);
+    connect(tmSeek_, &QTimer::timeout, this, &TfmFullTextSeek::runSearch);
+    connect(edSeek, &QLineEdit::textChanged, this, &TfmFullTextSeek::edSeekChange);
+    connect(edSeek, &QLineEdit::returnPressed, this, [this] { openHit(); });
+    connect(btnBuildIndex, &QPushButton::clicked, this, &TfmFullTextSeek::btnBuildIndexClick);
+    connect(DBGridEhSeek, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { openHit(i.row()); });
+    DBGridEhSeek->installEventFilter(this);
+}
+
+TfmFullTextSeek::~TfmFullTextSeek() = default;
+
+void TfmFullTextSeek::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    showIndexState();
+    edSeek->setFocus();
+    edSeek->selectAll();
+}
+
+void TfmFullTextSeek::showIndexState()
+{
+    indexReady_ = hasFullTextIndex(ctx_.dm->myFDConnection1);
+    btnBuildIndex->setVisible(!indexReady_);
+    btnBuildIndex->setEnabled(!indexReady_ && ctx_.dm->myFDConnection1.isOpen());
+    if (!indexReady_) {
+        hits->reset(nullptr);
+        lblCount->setText(QStringLiteral("Индекс поиска ещё не построен: нажмите «Построить индекс»"));
+    } else if (lblCount->text().startsWith(QStringLiteral("Индекс"))) {
+        lblCount->clear();
+    }
+}
+
+void TfmFullTextSeek::edSeekChange() { tmSeek_->start(); }
+
+void TfmFullTextSeek::runSearch()
+{
+    tmSeek_->stop();
+    if (!indexReady_) {
+        showIndexState();
+        if (!indexReady_)
+            return;
+    }
+    try {
+        auto search = std::make_unique<data::FullTextSearch>(ctx_.dm->myFDConnection1.handle(), edSeek->text());
+        if (search->isEmpty()) {
+            hits->reset(nullptr);
+            lblCount->clear();
+            return;
+        }
+        const qint64 count = search->count();
+        hits->reset(std::move(search));
+        lblCount->setText(QStringLiteral("Найдено: %1").arg(count));
+        if (hits->rowCount() > 0)
+            DBGridEhSeek->selectRow(0);
+    } catch (const std::exception& e) {
+        hits->reset(nullptr);
+        lblCount->clear();
+        ctx_.messages->error(data::errorText(e));
+    }
+}
+
+void TfmFullTextSeek::btnBuildIndexClick()
+{
+    tmSeek_->stop();  // no search may run on the connection while the index is being built
+    QString error;
+    const IndexBuild result = rebuildFullTextIndex(ctx_.dm->myFDConnection1, this, &error);
+    if (result == IndexBuild::Failed)
+        ctx_.messages->error(QStringLiteral("Индекс поиска не построен: ") + error);
+    else if (result == IndexBuild::ReadOnly)
+        ctx_.messages->warning(QStringLiteral("База данных открыта только для чтения: индекс поиска не построить"));
+    showIndexState();
+    if (indexReady_ && !edSeek->text().isEmpty())
+        runSearch();
+}
+
+void TfmFullTextSeek::openHit(int row)
+{
+    if (row < 0)
+        row = DBGridEhSeek->currentIndex().isValid() ? DBGridEhSeek->currentIndex().row() : 0;
+    if (row >= hits->rowCount() || !ctx_.openSearchHit)
+        return;
+    const data::FullTextHit hit = hits->hit(row);
+    ctx_.openSearchHit(hit.patient, hit.record);
+}
+
+bool TfmFullTextSeek::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBGridEhSeek && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openHit();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

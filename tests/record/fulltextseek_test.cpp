@@ -1,0 +1,205 @@
+#include "record/fixture.h"
+
+#include "data/fulltextindex.h"
+#include "data/fulltextsearch.h"
+#include "record/fulltextindexbuild.h"
+#include "record/diarywindow.h"
+#include "record/fulltextseek.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+using namespace recordtest;
+
+namespace {
+
+class FullTextSeekTest : public RecordTest {
+protected:
+    FullTextSeekTest()
+    {
+        ivanov = addPatient(QStringLiteral("Иванова"), QStringLiteral("ds_main='Стенокардия напряжения'"));
+        petrov = addPatient(QStringLiteral("Петрова"));
+        echo = addRecord(ivanov, QStringLiteral("2024-04-10"), QStringLiteral("Признаки гипертрофии левого желудочка."));
+        ecg = addRecord(petrov, QStringLiteral("2024-05-01"), QStringLiteral("ЭКГ: Гипертрофией миокарда; ёмкость <b>&"));
+        visit = addRecord(petrov, QStringLiteral("2023-01-01"),
+                          QStringLiteral("Левого предсердия дилатация. Гипертрофия? Нет. a*b NEAR(x) AND: \"кавычки\""));
+    }
+
+    // The hits of a search as "patient:record" texts, in the order given.
+    QStringList search(const QString& typed) const
+    {
+        data::FullTextSearch s(dm->myFDConnection1.handle(), typed);
+        QStringList out;
+        for (const data::FullTextHit& h : s.next(1000))
+            out << QStringLiteral("%1:%2").arg(h.patient).arg(h.record);
+        return out;
+    }
+    QString hit(qint64 patient, qint64 record) const { return QStringLiteral("%1:%2").arg(patient).arg(record); }
+
+    qint64 ivanov = 0, petrov = 0, echo = 0, ecg = 0, visit = 0;
+};
+
+TEST_F(FullTextSeekTest, WordsMatchByTheirStartWhateverTheCaseFormOrYo)
+{
+    openData();
+    ASSERT_FALSE(hasFullTextIndex(dm->myFDConnection1));
+    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    exec(QStringLiteral("update fdata set test='ЁМКОСТЬ проверена' where number1=%1").arg(echo));
+    const struct {
+        const char* typed;
+        QStringList expected;  // records newest entered first
+    } cases[] = {
+        {"гипертроф", {hit(petrov, visit), hit(petrov, ecg), hit(ivanov, echo)}},
+        {"ГИПЕРТРОФИЕЙ", {hit(petrov, ecg)}},
+        {"емкость", {hit(petrov, ecg), hit(ivanov, echo)}},
+        {"гипертроф левого", {hit(petrov, visit), hit(ivanov, echo)}},
+        {"\"левого желуд\"", {hit(ivanov, echo)}},
+        {"\"желудочка левого\"", {}},
+        {"стенокард", {hit(ivanov, 0)}},
+        {"a*b", {hit(petrov, visit)}},
+        {"NEAR(x)", {hit(petrov, visit)}},
+        {"AND: \"кавычки", {hit(petrov, visit)}},
+        {"- ( * :", {}},
+        {"b&", {hit(petrov, visit), hit(petrov, ecg)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(search(QString::fromUtf8(c.typed)), c.expected) << c.typed;
+}
+
+TEST_F(FullTextSeekTest, TheIndexFollowsEveryStoreAndEveryRollback)
+{
+    openData(petrov);
+    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    data::Connection& c = dm->myFDConnection1;
+    data::Dataset& diary = *dm->fdqData;
+    // The diary's own way of storing a text: edit, post, apply inside a transaction.
+    const auto store = [&](qint64 record, const QString& text) {
+        c.startTransaction();
+        ASSERT_TRUE(diary.locate(QStringLiteral("number1"), record));
+        diary.edit();
+        diary.setFieldValue(QStringLiteral("text1"), text);
+        diary.post();
+        diary.applyUpdates();
+    };
+    store(ecg, QStringLiteral("Синусовый ритм, брадикардия"));
+    diary.commitUpdates();
+    c.commit();
+    EXPECT_EQ(search(QStringLiteral("брадикард")), QStringList{hit(petrov, ecg)});
+    EXPECT_EQ(search(QStringLiteral("гипертрофией")), QStringList{});
+
+    // A rolled-back change leaves the index as the table: the old words still found.
+    store(visit, QStringLiteral("иное"));
+    c.rollback();
+    diary.cancelUpdates();
+    EXPECT_EQ(search(QStringLiteral("дилатац")), QStringList{hit(petrov, visit)});
+    EXPECT_EQ(search(QStringLiteral("иное")), QStringList{});
+
+    // Another program writing the file keeps the index in step too.
+    exec(QStringLiteral("delete from fdata where number1=%1").arg(echo));
+    exec(QStringLiteral("update fmain set ds_main='Фибрилляция предсердий' where number=%1").arg(ivanov));
+    EXPECT_EQ(search(QStringLiteral("левого")), QStringList{hit(petrov, visit)});
+    EXPECT_EQ(search(QStringLiteral("фибрилл")), QStringList{hit(ivanov, 0)});
+    EXPECT_EQ(search(QStringLiteral("стенокард")), QStringList{});
+}
+
+TEST_F(FullTextSeekTest, ACancelledBuildLeavesTheFileAsItWas)
+{
+    openData();
+    data::Connection& c = dm->myFDConnection1;
+    c.startTransaction();
+    EXPECT_THROW(data::fulltext::buildIndex(c.handle(), [](qint64 done, qint64) { return done == 0; }),
+                 data::fulltext::Cancelled);
+    c.rollback();
+    EXPECT_FALSE(hasFullTextIndex(c));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from sqlite_master where name like '%fts%'")).toInt(), 0);
+    // Writing the tables still works without the index.
+    exec(QStringLiteral("update fdata set text1='x' where number1=%1").arg(echo));
+}
+
+TEST_F(FullTextSeekTest, TheWindowShowsHitsAsTypedAndOpensTheChosenOne)
+{
+    openData();
+    QList<QPair<qint64, qint64>> opened;
+    context.openSearchHit = [&](qint64 patient, qint64 record) { opened.append({patient, record}); };
+    TfmFullTextSeek window(context);
+    window.show();
+    // Without the index the window says so and builds it on request.
+    EXPECT_TRUE(window.lblCount->text().contains(QStringLiteral("не построен")));
+    ASSERT_TRUE(window.btnBuildIndex->isVisible());
+    window.btnBuildIndex->click();
+    EXPECT_FALSE(window.btnBuildIndex->isVisible());
+    EXPECT_TRUE(hasFullTextIndex(dm->myFDConnection1));
+
+    typeInto(window.edSeek, QStringLiteral("ёмкост"));
+    EXPECT_EQ(window.hits->rowCount(), 0);  // not yet: waiting for the next key
+    QTRY_COMPARE(window.hits->rowCount(), 1);
+    EXPECT_EQ(window.lblCount->text(), QStringLiteral("Найдено: 1"));
+    const auto at = [&](int column) { return window.hits->index(0, column).data().toString(); };
+    EXPECT_EQ(at(FullTextHitsModel::Fam), QStringLiteral("Петрова"));
+    EXPECT_EQ(at(FullTextHitsModel::Date), QStringLiteral("2024-05-01"));
+    EXPECT_EQ(at(FullTextHitsModel::Kind), QStringLiteral("информация"));
+    // The matched word in bold; the record's own markup shown as text.
+    EXPECT_TRUE(at(FullTextHitsModel::Snippet).contains(QStringLiteral("<b>ёмкость</b> &lt;b&gt;&amp;")))
+        << at(FullTextHitsModel::Snippet).toStdString();
+
+    if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
+        window.grab().save(shots + QStringLiteral("/fulltextseek.png"));
+    QTest::keyClick(window.DBGridEhSeek, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), qMakePair(petrov, ecg));
+
+    typeInto(window.edSeek, QStringLiteral("стенок"));
+    window.runSearch();
+    ASSERT_EQ(window.hits->rowCount(), 1);
+    EXPECT_EQ(window.hits->index(0, FullTextHitsModel::Kind).data().toString(), QStringLiteral("карта пациента"));
+    const QModelIndex cell = window.hits->index(0, FullTextHitsModel::Fam);
+    const QPoint point = window.DBGridEhSeek->visualRect(cell).center();
+    QTest::mouseClick(window.DBGridEhSeek->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseDClick(window.DBGridEhSeek->viewport(), Qt::LeftButton, {}, point);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last(), qMakePair(ivanov, qint64(0)));
+    EXPECT_EQ(messageTexts(), QString());
+}
+
+// A hit opens the diary on its record, not on the newest one the diary shows first.
+TEST_F(FullTextSeekTest, TheDiaryOpensOnTheRecordOfTheHit)
+{
+    openData(petrov);
+    TfmPntData1 diary(context);
+    qint64 shown = 0;
+    QTimer::singleShot(0, &diary, [&] {
+        shown = dm->fdqData->asInt(QStringLiteral("number1"));
+        diary.reject();
+    });
+    diary.execOnRecord(visit);
+    EXPECT_EQ(shown, visit);
+    EXPECT_FALSE(dm->myFDConnection1.inTransaction());
+    EXPECT_EQ(messageTexts(), QString());
+}
+
+// Hits come a page at a time as the grid scrolls; the count says how many there are in all.
+TEST_F(FullTextSeekTest, ManyHitsAreReadAPageAtATime)
+{
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 450) "
+                        "insert into fdata (number, dateinvest, type1, text1) "
+                        "select %1, '2020-01-01', 'inform', 'контроль ' || i from n").arg(petrov));
+    openData();
+    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    TfmFullTextSeek window(context);
+    window.show();
+    window.edSeek->setText(QStringLiteral("контр"));
+    window.runSearch();
+    EXPECT_EQ(window.lblCount->text(), QStringLiteral("Найдено: 450"));
+    EXPECT_EQ(window.hits->rowCount(), FullTextHitsModel::kPage);
+    while (window.hits->canFetchMore({}))
+        window.hits->fetchMore({});
+    EXPECT_EQ(window.hits->rowCount(), 450);
+}
+
+}  // namespace
