@@ -821,6 +821,8 @@ void TfmMain::mnTherapyClick()
 {
     if (ctx_.showInternetAddresses)
         ctx_.showInternetAddresses(this);
+}
+
 void TfmMain::mnSaveClick()
 {
     TfmSaveDB window(ctx_, this);

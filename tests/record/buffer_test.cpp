@@ -30,7 +30,8 @@ protected:
     }
     int stored() const { return scalar(QStringLiteral("select count(*) from fbuffer")).toInt(); }
 
-    // Two records of one patient copied into the buffer from the diary, not yet stored.
+    // Two records of one patient copied into the buffer from the diary (the diary stores each
+// command's rows at once).
     qint64 copyTwoRecords()
     {
         const qint64 from = addPatient(QStringLiteral("Григорьев"));
@@ -49,16 +50,16 @@ protected:
 
 }  // namespace
 
-// The buffer window opens inside the diary's transaction, shows the copies with their source,
-// and stores them in the file when it closes.
+// The copies are in the file as soon as they are made; the buffer window shows them with their
+// source in a transaction of its own and stores what it changed when it closes.
 TEST_F(BufferTest, ShowsTheCopiesAndStoresThemWhenItCloses)
 {
     const qint64 from = copyTwoRecords();
-    EXPECT_EQ(stored(), 0);
+    EXPECT_EQ(stored(), 2);
     click("tbtnBuffer");
     ASSERT_TRUE(buffer->isVisible());
     EXPECT_EQ(buffer->windowTitle(), QStringLiteral("Буфер записей для переноса"));
-    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 2);
+    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 1);
     QAbstractItemModel* grid = buffer->DBGridEh1->model();
     ASSERT_EQ(grid->rowCount(), 2);
     QStringList titles;
@@ -70,7 +71,7 @@ TEST_F(BufferTest, ShowsTheCopiesAndStoresThemWhenItCloses)
 
     clickBuffer("ToolButton2");
     EXPECT_FALSE(buffer->isVisible());
-    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 1);
+    EXPECT_EQ(dm->myFDConnection1.transactionDepth(), 0);
     closeDiary();
     EXPECT_EQ(stored(), 2);
     EXPECT_EQ(messageTexts(), QString());
