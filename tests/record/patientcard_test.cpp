@@ -1,4 +1,5 @@
 #include "record/fixture.h"
+#include "record/datefieldbinding.h"
 #include "record/patientcard.h"
 
 #include <QApplication>
@@ -360,6 +361,37 @@ TEST_F(PatientCardTest, FailedStoreKeepsTheCardOpenWithTheTypedTextUntilGivenUp)
     EXPECT_FALSE(card->isVisible());
     EXPECT_EQ(dm->fdqMain->asString(QStringLiteral("fam")), QStringLiteral("Новикова"));
     EXPECT_FALSE(dm->fdqMain->hasPendingChanges());
+}
+
+}  // namespace
+
+namespace {
+
+// A date typed into a date field and left by a command that takes no focus (a tool button
+// moving the list) goes into its own row, or is refused with the date message.
+TEST_F(PatientCardTest, DateTypedIsKeptWhenTheListMovesWithoutFocusChange)
+{
+    const qint64 first = addPatient(QStringLiteral("Андреев"), QStringLiteral("data_last='2024-01-01'"));
+    addPatient(QStringLiteral("Борисов"), QStringLiteral("data_last='2024-01-01'"));
+    openData(first);
+    QLineEdit date;
+    new DateFieldBinding(*dm->fdqMain, QStringLiteral("data_last"), &date, messages);
+    struct Case {
+        const char* typed;
+        const char* stored;
+        int messages;
+    };
+    for (const Case& c : {Case{"20240506", "2024-05-06", 0}, Case{"20240230", "2024-05-06", 1}}) {
+        ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("number"), first));
+        date.setFocus();
+        date.selectAll();
+        QTest::keyClicks(&date, QString::fromLatin1(c.typed));
+        dm->fdqMain->last();
+        dm->fdqMain->applyUpdates();
+        EXPECT_EQ(stored(first, QStringLiteral("data_last")).toString(), QString::fromLatin1(c.stored)) << c.typed;
+        EXPECT_EQ(messages.shown.size(), c.messages) << messageTexts().toStdString();
+        messages.clear();
+    }
 }
 
 }  // namespace
