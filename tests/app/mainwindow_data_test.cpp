@@ -338,3 +338,40 @@ TEST(MainWindowDatabase, OlderFileGetsTheSearchIndexAndAHitMovesListAndDiary)
     EXPECT_EQ(f.messages.texts(), QStringList{});
     EXPECT_TRUE(window.close());
 }
+
+// A date typed into the panel and left by a tool button (which takes no focus) goes into its own
+// patient, or is refused with the date message.
+TEST(MainWindowList, DateTypedInThePanelIsKeptWhenAToolButtonMovesTheList)
+{
+    Fixture f;
+    f.addPractice();
+    TfmMain window(f.context, f.dir.path());
+    window.show();
+    QApplication::processEvents();
+    auto* date = window.findChild<QLineEdit*>("dbedDATA_LAST");
+    ASSERT_NE(date, nullptr);
+    window.findChild<QToolButton*>("tbtnFirstMain")->click();
+    const QString patient = window.findChild<QLineEdit*>("dbedFAM")->text();
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, "20240506");
+    window.findChild<QToolButton*>("tbtnLastMain")->click();
+    QApplication::processEvents();
+    EXPECT_NE(window.findChild<QLineEdit*>("dbedFAM")->text(), patient);
+    f.dm.fdqMain->applyUpdates();
+    EXPECT_EQ(SqlFile(f.dir.dbPath()).scalar("select data_last from fmain where fam='" + patient + "'"), "2024-05-06");
+    EXPECT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join("|").toStdString();
+
+    // No date at all: refused with the date message, the stored date stays.
+    window.findChild<QToolButton*>("tbtnFirstMain")->click();
+    const QString other = window.findChild<QLineEdit*>("dbedFAM")->text();
+    const QString before = SqlFile(f.dir.dbPath()).scalar("select data_last from fmain where fam='" + other + "'");
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClicks(date, "20240230");
+    window.findChild<QToolButton*>("tbtnLastMain")->click();
+    QApplication::processEvents();
+    f.dm.fdqMain->applyUpdates();
+    EXPECT_EQ(SqlFile(f.dir.dbPath()).scalar("select data_last from fmain where fam='" + other + "'"), before);
+    EXPECT_EQ(f.messages.shown.size(), 1);
+}
