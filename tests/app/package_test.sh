@@ -27,8 +27,12 @@ shipped_sum=$(md5sum <"$root/usr/lib/quorvale/main.sqlite")
 
 home="$work/home"
 mkdir -p "$home"
+# A runtime folder of its own: the single-instance lock of a program another test runs at the
+# same time must not refuse this start.
+runtime="$work/run"
+mkdir -m 700 "$runtime"
 status=0
-env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=offscreen \
+env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     QUORVALE_MESSAGE_LOG="$work/messages.log" timeout 120 \
     "$root/usr/bin/quorvale" --screenshot "$work/main-window.png" || status=$?
 [ "$status" -eq 0 ] || { echo "the unpacked program ended with status $status" >&2; exit 1; }
@@ -48,7 +52,7 @@ done
 
 # A second start uses the same folder and keeps what is there.
 echo "; kept" >>"$own/Nimbrel.ini"
-env -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen QUORVALE_MESSAGE_LOG="$work/messages.log" timeout 120 \
+env -u XDG_DATA_HOME HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen QUORVALE_MESSAGE_LOG="$work/messages.log" timeout 120 \
     "$root/usr/bin/quorvale" --screenshot "$work/again.png"
 grep -q '^; kept$' "$own/Nimbrel.ini"
 
