@@ -20,7 +20,9 @@ for f in usr/bin/quorvale usr/lib/quorvale/quorvale usr/lib/quorvale/main.sqlite
          usr/share/doc/quorvale/nimbrel.pdf usr/share/doc/quorvale/changelog.gz; do
   [ -e "$root/$f" ] || { echo "missing in the package: /$f" >&2; exit 1; }
 done
-dpkg-deb -I "$deb" | grep -q 'Depends:.*libqt6widgets6' || { echo "no Qt dependency found by dpkg-shlibdeps" >&2; exit 1; }
+# Read whole first: grep -q closing the pipe early would fail the pipeline under pipefail.
+info=$(dpkg-deb -I "$deb")
+grep -q 'Depends:.*libqt6widgets6' <<<"$info" || { echo "no Qt dependency found by dpkg-shlibdeps" >&2; exit 1; }
 grep -q '^Name\[ru\]=Тарволен$' "$root/usr/share/applications/quorvale.desktop"
 grep -q 'ICD-10' "$root/usr/share/doc/quorvale/copyright"
 shipped_sum=$(md5sum <"$root/usr/lib/quorvale/main.sqlite")
