@@ -8,14 +8,14 @@ namespace reports {
 
 namespace {
 
-QFont makeFont(const ReportFont& spec, double dpi)
+QFont makeFont(const ReportFont& font, double dpi)
 {
-    QFont f(spec.name);
+    QFont f(font.name);
     // Point sizes are resolved against the device, whose painter is scaled to report units:
     // this size gives the intended points whatever the device's resolution.
-    f.setPointSizeF(spec.size * kUnitsPerInch / dpi);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
+    f.setPointSizeF(font.size * kUnitsPerInch / dpi);
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
     // Unhinted outlines measure the same on screen, paper and in a PDF.
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
