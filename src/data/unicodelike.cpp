@@ -1,5 +1,6 @@
 #include "data/unicodelike.h"
 
+#include "core/icdsearch.h"
 #include "data/connection.h"
 
 #include <sqlite3.h>
@@ -10,7 +11,7 @@ namespace {
 
 // A folded pattern is kept with the statement, so a search over many rows folds it once.
 struct FoldedPattern {
-    QString text;
+    std::u32string text;
 };
 
 void deletePattern(void* p) { delete static_cast<FoldedPattern*>(p); }
@@ -30,43 +31,18 @@ void unicodeLikeFunction(sqlite3_context* context, int, sqlite3_value** argv)
     }
     auto* pattern = static_cast<FoldedPattern*>(sqlite3_get_auxdata(context, 0));
     if (!pattern) {
-        pattern = new FoldedPattern{textOf(argv[0]).toCaseFolded()};
+        pattern = new FoldedPattern{core::foldedPattern(textOf(argv[0]))};
         sqlite3_set_auxdata(context, 0, pattern, &deletePattern);
         // SQLite may have dropped it at once (a pattern that is not constant): ask again.
         pattern = static_cast<FoldedPattern*>(sqlite3_get_auxdata(context, 0));
     }
-    const QString value = textOf(argv[1]).toCaseFolded();
-    const bool match = pattern ? unicodeLike(pattern->text, value)
-                               : unicodeLike(textOf(argv[0]).toCaseFolded(), value);
+    const QString value = textOf(argv[1]);
+    const bool match = pattern ? core::likeMatches(pattern->text, value)
+                               : core::likeMatches(core::foldedPattern(textOf(argv[0])), value);
     sqlite3_result_int(context, match ? 1 : 0);
 }
 
 }  // namespace
-
-bool unicodeLike(QStringView pattern, QStringView value)
-{
-    // Both sides come case-folded.
-    // Wildcard matching with one remembered "%": each "%" restarts the search from the next
-    // value position, so the work stays linear in practice.
-    qsizetype p = 0, v = 0, starP = -1, starV = 0;
-    while (v < value.size()) {
-        if (p < pattern.size() && pattern[p] == QLatin1Char('%')) {
-            starP = p++;
-            starV = v;
-        } else if (p < pattern.size() && (pattern[p] == QLatin1Char('_') || pattern[p] == value[v])) {
-            ++p;
-            ++v;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            v = ++starV;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == QLatin1Char('%'))
-        ++p;
-    return p == pattern.size();
-}
 
 void registerUnicodeLike(Connection& connection)
 {

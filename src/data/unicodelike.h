@@ -10,7 +10,4 @@ class Connection;
 // character, letter case ignored for every alphabet. NULL on either side gives NULL, as LIKE.
 void registerUnicodeLike(Connection& connection);
 
-// The matching itself, on texts already case-folded (QString::toCaseFolded).
-bool unicodeLike(QStringView pattern, QStringView value);
-
 }  // namespace data
