@@ -8,6 +8,7 @@
 #include "widgets/messageservice.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -85,6 +86,8 @@ void BM_ComorbidityWriteAndStoreCodes(benchmark::State& state)
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("practice.sqlite"));
     QFile::copy(benchDb(), copy);
+    double walk = 0;
+    double store = 0;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -96,8 +99,12 @@ void BM_ComorbidityWriteAndStoreCodes(benchmark::State& state)
         auto p = std::make_unique<Program>(copy);
         auto window = std::make_unique<TfmComorbid>(p->context);
         state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
         click(*window, "tbtnAdCodes");
+        walk += double(clock.restart());
         window->done(QDialog::Accepted);
+        store += double(clock.elapsed());
         state.PauseTiming();
         if (!p->messages.shown.isEmpty() || p->dm.fdqMain->hasPendingChanges())
             state.SkipWithError("codes not stored");
@@ -105,6 +112,9 @@ void BM_ComorbidityWriteAndStoreCodes(benchmark::State& state)
         p.reset();
         state.ResumeTiming();
     }
+    // Where the time goes: the walk writing the codes into the list, and the store on leaving.
+    state.counters["walk_ms"] = walk / double(state.iterations());
+    state.counters["store_ms"] = store / double(state.iterations());
 }
 
 // A full-size ICD-11: chapters and blocks are not searched, so only the flat list is filled.

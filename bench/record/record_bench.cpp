@@ -3,6 +3,7 @@
 // Run: QUORVALE_BENCH_DB=/path/practice.sqlite record_bench
 #include "core/settings.h"
 #include "data/datamodule.h"
+#include "data/patientsearchindex.h"
 #include "data/queryconnection.h"
 #include "platform/desktop.h"
 #include "record/picturearea.h"
@@ -44,6 +45,13 @@ struct Program {
         context.files = &files;
         context.desktop = &desktop;
         dm.connectTo(benchDb());
+        // What the program does on the first open of a file made before the search indexes.
+        QElapsedTimer clock;
+        clock.start();
+        dm.myFDConnection1.startTransaction();
+        data::patientsearch::buildIndexes(dm.myFDConnection1.handle());
+        dm.myFDConnection1.commit();
+        std::printf("patient search indexes present or made in %lld ms\n", clock.elapsed());
         dm.fdqMain->open(QStringLiteral("select * from fmain order by data_last desc"));
         dm.fdqData->open(QStringLiteral("select * from fdata order by dateinvest desc"));
     }

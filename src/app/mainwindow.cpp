@@ -148,8 +148,9 @@ void TfmMain::connectDatabase()
         return;
     }
     ctx_.dm->fdqMain->setSql(kPatientsNewestFirstSql);  // the order the window shows
-    // An older file gets the full-text index now, once; cancelled or failed, the program works
-    // on and the search window offers to build it.
+    // An older file gets the search indexes now, once; cancelled or failed, the program works
+    // on (the patient search then reads whole rows, the text search window offers its build).
+    ensurePatientSearchIndexes(ctx_.dm->myFDConnection1, this);
     ensureFullTextIndex(ctx_.dm->myFDConnection1, this);
     for (data::Dataset* dataset : ctx_.dm->openingOrder()) {
         try {

@@ -2,6 +2,9 @@
 
 #include "core/textutil.h"
 
+#include <QStringMatcher>
+
+#include <algorithm>
 #include <optional>
 
 namespace core {
@@ -85,6 +88,8 @@ void EntityList::clear()
     ids_.clear();
     codes_.clear();
     titles_.clear();
+    allTitles_.clear();
+    titleStarts_.clear();
 }
 
 void EntityList::reserve(qsizetype count)
@@ -92,6 +97,7 @@ void EntityList::reserve(qsizetype count)
     ids_.reserve(count);
     codes_.reserve(count);
     titles_.reserve(count);
+    titleStarts_.reserve(count);
 }
 
 namespace {
@@ -131,6 +137,9 @@ void EntityList::add(qint64 id, const QString& code, const QString& title)
     ids_.append(id);
     codes_.append(code.isNull() ? QString() : foldedText(code));
     titles_.append(title.isNull() ? QString() : foldedText(title));
+    titleStarts_.append(allTitles_.size());
+    allTitles_ += titles_.last();
+    allTitles_ += QChar(0);
 }
 
 QList<qint64> EntityList::find(const QString& titlePattern, const QString& codePattern) const
@@ -139,11 +148,24 @@ QList<qint64> EntityList::find(const QString& titlePattern, const QString& codeP
     const std::u32string code = foldedPattern(codePattern);
     const std::optional<QString> titlePiece = plainPiece(titlePattern);
     const std::optional<QString> codePiece = plainPiece(codePattern);
+    // A missing title or code matches no pattern, as NULL never is LIKE anything.
+    auto codeMatches = [&](qsizetype i) { return !codes_[i].isNull() && matches(codes_[i], codePiece, code); };
     QList<qint64> found;
+    if (titlePiece && !titlePiece->isEmpty()) {
+        const QStringMatcher piece(*titlePiece);
+        for (qsizetype at = piece.indexIn(allTitles_, 0); at >= 0;) {
+            const auto next = std::upper_bound(titleStarts_.cbegin(), titleStarts_.cend(), at);
+            const qsizetype i = (next - titleStarts_.cbegin()) - 1;
+            if (!titles_[i].isNull() && codeMatches(i))
+                found.append(ids_[i]);
+            if (next == titleStarts_.cend())
+                break;
+            at = piece.indexIn(allTitles_, *next);  // the rest of this title is not needed
+        }
+        return found;
+    }
     for (qsizetype i = 0; i < ids_.size(); ++i) {
-        // A missing title or code matches no pattern, as NULL never is LIKE anything.
-        if (!titles_[i].isNull() && !codes_[i].isNull() && matches(titles_[i], titlePiece, title)
-            && matches(codes_[i], codePiece, code))
+        if (!titles_[i].isNull() && matches(titles_[i], titlePiece, title) && codeMatches(i))
             found.append(ids_[i]);
     }
     return found;

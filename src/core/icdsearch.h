@@ -54,6 +54,10 @@ private:
     QList<qint64> ids_;
     QStringList codes_;
     QStringList titles_;
+    // The folded titles one after another, each ended by a NUL that no pattern holds, so a
+    // plain piece is sought in one pass over them all instead of once per title.
+    QString allTitles_;
+    QList<qsizetype> titleStarts_;
 };
 
 }  // namespace core

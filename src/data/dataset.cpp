@@ -73,6 +73,19 @@ void Dataset::open(const QString& newSql, const QVariantMap& params)
     close();
     sql_ = newSql;
     params_ = params;
+    knownRows_.reset();
+    open();
+}
+
+void Dataset::openRows(const QList<qint64>& ids)
+{
+    if (!indexFields_.isEmpty() || master_)
+        throw DbError(QStringLiteral("Набор %1 не открывается по номерам строк").arg(table_));
+    close();
+    sql_ = QStringLiteral("SELECT * FROM ") + table_;  // as the data module names its tables
+    params_.clear();
+    positionalParams_.clear();
+    knownRows_ = ids;
     open();
 }
 
@@ -93,6 +106,7 @@ void Dataset::close()
     fetch_.reset();
     batch_.reset();
     loadedRows_ = 0;
+    evictAt_ = kMaxLoadedRows;
     current_ = -1;
     bof_ = eof_ = true;
     setState(State::Inactive);
@@ -147,6 +161,7 @@ void Dataset::load()
     fetch_.reset();
     batch_.reset();
     loadedRows_ = 0;
+    evictAt_ = kMaxLoadedRows;
     nextSequential_ = -1;
     current_ = -1;
     try {
@@ -158,7 +173,9 @@ void Dataset::load()
         lazy_ = ownTable && !shape.positionalOrder;
         hiddenIdColumn_ = ownTable ? 0 : -1;  // real position set once the columns are known
         const QString restricted = restrictedSql(shape);
-        if (lazy_)
+        if (lazy_ && knownRows_)
+            loadKnownRows(*knownRows_);
+        else if (lazy_)
             loadLazy(restricted);
         else if (ownTable)
             loadEager(withSelectList(parseSelect(restricted), QStringLiteral("*, rowid AS ") + kRowIdAlias));
@@ -263,14 +280,25 @@ void Dataset::loadEager(const QString& sql)
     }
 }
 
+void Dataset::describeTableFields()
+{
+    // The columns as the SQL gives them: all of the table's, in table order.
+    Statement shapeOnly(connection_, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_));
+    describeFields(shapeOnly, shapeOnly.columnCount());
+    hiddenIdColumn_ = -1;
+}
+
+void Dataset::loadKnownRows(const QList<qint64>& ids)
+{
+    describeTableFields();
+    slots_.reserve(ids.size());
+    for (const qint64 id : ids)
+        slots_.append(Slot{id, true, nullptr, {}});
+}
+
 void Dataset::loadLazy(const QString& restricted)
 {
-    {
-        // The columns as the SQL gives them: all of the table's, in table order.
-        Statement shapeOnly(connection_, QStringLiteral("SELECT * FROM ") + quoteIdentifier(table_));
-        describeFields(shapeOnly, shapeOnly.columnCount());
-    }
-    hiddenIdColumn_ = -1;
+    describeTableFields();
     QString list = QStringLiteral("rowid AS ") + kRowIdAlias;
     for (const QString& f : std::as_const(indexFields_))
         list += QStringLiteral(", ") + quoteIdentifier(f);
@@ -296,7 +324,7 @@ void Dataset::overlayChangeLog()
         return;
     // Pending changes outlive a re-query (a detail following its master, a refresh).
     QHash<qint64, RowPtr> byId;
-    for (const RowPtr& r : std::as_const(changeLog_)) {
+    for (const RowPtr& r : changeLog_) {
         if (r->hasId)
             byId.insert(r->id, r);
     }
@@ -316,7 +344,7 @@ void Dataset::overlayChangeLog()
     }
     const int detail = master_ ? fieldIndex(detailField_) : -1;
     const QVariant masterNow = masterValue();
-    for (const RowPtr& r : std::as_const(changeLog_)) {
+    for (const RowPtr& r : changeLog_) {
         if (r->status != Row::Status::Inserted || r->hasId)
             continue;
         if (detail >= 0 && !sameValue(r->values.value(detail), masterNow))
@@ -503,7 +531,7 @@ Dataset::RowPtr Dataset::fetchRow(qint64 id) const
 
 void Dataset::evictRowsIfNeeded() const
 {
-    if (!lazy_ || loadedRows_ < kMaxLoadedRows)
+    if (!lazy_ || loadedRows_ < evictAt_)
         return;
     int kept = 0;
     for (int i = 0; i < slots_.size(); ++i) {
@@ -516,6 +544,8 @@ void Dataset::evictRowsIfNeeded() const
             ++kept;
     }
     loadedRows_ = kept;
+    // Rows waiting in the change log stay loaded: sweep again only once as many more were read.
+    evictAt_ = kept + kMaxLoadedRows;
 }
 
 QVariant Dataset::toField(int i, const QVariant& v) const

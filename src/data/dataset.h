@@ -1,5 +1,6 @@
 #pragma once
 #include "data/connection.h"
+#include "data/rowlog.h"
 #include "data/sqltext.h"
 
 #include <QObject>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace data {
 
@@ -41,7 +43,11 @@ public:
 
     // --- options --------------------------------------------------------------------------
     QString sql() const { return sql_; }
-    void setSql(const QString& sql) { sql_ = sql; }
+    void setSql(const QString& sql)
+    {
+        sql_ = sql;
+        knownRows_.reset();
+    }
     QString tableName() const { return table_; }
     // Rows are kept ordered by these columns whatever the SQL orders; equal values keep the
     // SQL's order.
@@ -68,6 +74,10 @@ public:
     // The same with values for the SQL's named parameters (":name" -> value), bound on every
     // read until the next re-open, so typed text never becomes part of the SQL.
     void open(const QString& newSql, const QVariantMap& params);
+    // Re-opens on exactly these rows of its table, in this order, as "select * from" the table
+    // shows them: for a search that found its rows in memory. Only for a dataset without index
+    // fields or master. A refresh keeps to these rows; the next open(sql) ends it. Throws DbError.
+    void openRows(const QList<qint64>& ids);
     void close();
     bool isOpen() const { return state_ != State::Inactive; }
     void refresh();
@@ -106,6 +116,8 @@ public:
     }
     int recordCount() const;  // posted rows; a row being inserted is not counted yet
     int viewRowCount() const { return int(slots_.size()); }  // rows a grid shows, incl. the new one
+    // The row id of a view row as the file knows it; -1 for a new row not stored yet.
+    qint64 storedIdAt(int row) const { return slots_.at(row).hasId ? slots_.at(row).id : -1; }
     int currentRow() const
     {
         sync();
@@ -165,6 +177,8 @@ private:
     void load();
     void loadEager(const QString& sql);
     void loadLazy(const QString& restricted);
+    void loadKnownRows(const QList<qint64>& ids);
+    void describeTableFields();
     void describeTable();
     int slotOf(const RowPtr& row) const;
     void removeSlot(int index);
@@ -185,7 +199,9 @@ private:
     void setState(State s);
     void moveTo(int row);
     void markChanged(Row& row);
-    void applyOne(Row& row, qint64& newId);
+    // Statements prepared during one store, by their SQL: a store of many rows prepares each once.
+    using StatementCache = QHash<QString, std::shared_ptr<Statement>>;
+    void applyOne(Row& row, qint64& newId, StatementCache& statements);
     void cascadeDeletes(const Row& row);
     void forgetDetailChangesOf(const Row& row);
     void afterApplied(const QList<QPair<RowPtr, qint64>>& inserted, const QList<RowPtr>& done);
@@ -226,12 +242,13 @@ private:
     mutable sqlite3* batchDb_ = nullptr;
     mutable int nextSequential_ = -1;
     mutable int loadedRows_ = 0;
+    mutable int evictAt_ = 0;  // loaded rows that start a sweep; set when opened
     QVector<int> fetchMap_;
     QList<Connection::ColumnInfo> tableInfo_;
     sqlite3* tableInfoDb_ = nullptr;  // table column -> field position, -1 when not a field
 
     QVector<Slot> slots_;
-    QList<RowPtr> changeLog_;
+    RowLog<Row> changeLog_;
     State state_ = State::Inactive;
     int current_ = -1;
     bool bof_ = true;
@@ -244,6 +261,7 @@ private:
     QString param_;
     QVariantList positionalParams_;
     QVariantMap params_;
+    std::optional<QList<qint64>> knownRows_;  // set by openRows
     bool cascadeDelete_ = false;
     QVariant lastMasterValue_;
     bool masterSeen_ = false;

@@ -105,10 +105,6 @@ void Dataset::markChanged(Row& row)
         row.original = row.values;
         row.status = Row::Status::Modified;
         row.applied = false;
-        for (const RowPtr& r : std::as_const(changeLog_)) {
-            if (r.get() == &row)
-                return;
-        }
         changeLog_.append(slots_[current_].row);
     }
 }
@@ -192,8 +188,7 @@ bool Dataset::deleteRecord()
             row->original = row->values;
         row->status = Row::Status::Deleted;
         row->applied = false;
-        if (!changeLog_.contains(row))
-            changeLog_.append(row);
+        changeLog_.append(row);
     }
     removeSlot(current_);
     notifyDetails();
@@ -296,7 +291,7 @@ void Dataset::applyUpdates()
     requireOpen();
     checkBrowseMode();
     QList<RowPtr> pending;
-    for (const RowPtr& r : std::as_const(changeLog_)) {
+    for (const RowPtr& r : changeLog_) {
         if (!r->applied)
             pending.append(r);
     }
@@ -310,10 +305,11 @@ void Dataset::applyUpdates()
     // All or nothing: outside a window's transaction this is its own short, durable one.
     connection_.startTransaction();
     QList<QPair<RowPtr, qint64>> inserted;
+    StatementCache statements;
     try {
         for (const RowPtr& r : std::as_const(pending)) {
             qint64 newId = 0;
-            applyOne(*r, newId);
+            applyOne(*r, newId, statements);
             if (r->status == Row::Status::Inserted)
                 inserted.append({r, newId});
         }
@@ -338,12 +334,12 @@ void Dataset::applyUpdates()
 Dataset::StoreSnapshot Dataset::snapshotBeforeStore(const QList<RowPtr>& pending) const
 {
     StoreSnapshot snapshot;
-    snapshot.log = changeLog_;
+    snapshot.log = changeLog_.rows();
     for (const RowPtr& r : pending)
         snapshot.rows.append({r, r->status, r->original});
     for (Dataset* d : std::as_const(details_)) {
         if (d->cascadeDelete_)
-            snapshot.detailLogs.append({QPointer<Dataset>(d), d->changeLog_});
+            snapshot.detailLogs.append({QPointer<Dataset>(d), d->changeLog_.rows()});
     }
     return snapshot;
 }
@@ -380,23 +376,19 @@ void Dataset::restoreAfterRollback(const StoreSnapshot& snapshot)
         reattachRow(state.row, state.status == Row::Status::Inserted, storedId, hadStoredId);
     }
     // The log's own order first, then what was changed since the store.
-    QList<RowPtr> log;
+    RowLog<Row> log;
     for (const RowPtr& r : snapshot.log) {
         if (restored.contains(r.get()) || changeLog_.contains(r))
             log.append(r);
     }
-    for (const RowPtr& r : std::as_const(changeLog_)) {
-        if (!log.contains(r))
-            log.append(r);
-    }
-    changeLog_ = log;
+    for (const RowPtr& r : changeLog_)
+        log.append(r);
+    changeLog_ = std::move(log);
     for (const auto& [detail, rows] : snapshot.detailLogs) {
         if (!detail)
             continue;
-        for (const RowPtr& r : rows) {
-            if (!detail->changeLog_.contains(r))
-                detail->changeLog_.append(r);
-        }
+        for (const RowPtr& r : rows)
+            detail->changeLog_.append(r);
     }
 }
 
@@ -418,8 +410,16 @@ void Dataset::reattachRow(const RowPtr& row, bool wasInserted, qint64 storedId, 
     }
 }
 
-void Dataset::applyOne(Row& row, qint64& newId)
+void Dataset::applyOne(Row& row, qint64& newId, StatementCache& statements)
 {
+    auto prepared = [&](const QString& sql) -> Statement& {
+        std::shared_ptr<Statement>& st = statements[sql];
+        if (st)
+            st->reset();
+        else
+            st = std::make_shared<Statement>(connection_, sql);
+        return *st;
+    };
     const QString table = quoteIdentifier(table_);
     auto requireIdentity = [&] {
         if (!row.hasId)
@@ -441,7 +441,7 @@ void Dataset::applyOne(Row& row, qint64& newId)
                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(table, columns.join(QStringLiteral(", ")),
                                    QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
-        Statement st(connection_, sql);
+        Statement& st = prepared(sql);
         for (int k = 0; k < values.size(); ++k)
             st.bind(k + 1, values[k]);
         st.step();
@@ -470,8 +470,8 @@ void Dataset::applyOne(Row& row, qint64& newId)
         if (sets.isEmpty())
             return;
         // The values read are part of the condition: a row changed meanwhile is not overwritten.
-        Statement st(connection_, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
-                                      .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND "))));
+        Statement& st = prepared(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ? AND %3")
+                                     .arg(table, sets.join(QStringLiteral(", ")), checks.join(QStringLiteral(" AND "))));
         int k = 1;
         for (const QVariant& v : std::as_const(newValues))
             st.bind(k++, v);
@@ -489,7 +489,7 @@ void Dataset::applyOne(Row& row, qint64& newId)
     case Row::Status::Deleted: {
         requireIdentity();
         cascadeDeletes(row);
-        Statement st(connection_, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table));
+        Statement& st = prepared(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table));
         st.bind(1, row.id);
         st.step();
         break;
@@ -559,6 +559,7 @@ void Dataset::afterApplied(const QList<QPair<RowPtr, qint64>>& inserted, const Q
                 emit rowChanged(s);
         }
     }
+    QSet<const Row*> committed;
     for (const RowPtr& r : done) {
         if (r->status == Row::Status::Deleted)
             forgetDetailChangesOf(*r);
@@ -566,45 +567,43 @@ void Dataset::afterApplied(const QList<QPair<RowPtr, qint64>>& inserted, const Q
             r->status = Row::Status::Unchanged;
             r->original.clear();
             r->applied = false;
-            changeLog_.removeAll(r);
+            committed.insert(r.get());
         } else {
             r->applied = true;
         }
     }
+    if (!committed.isEmpty())
+        changeLog_.removeIf([&](const RowPtr& r) { return committed.contains(r.get()); });
     notifyDetails();
 }
 
 void Dataset::commitUpdates()
 {
     // Only what reached the database leaves the log; unapplied changes are never dropped here.
-    QList<RowPtr> kept;
-    for (const RowPtr& r : std::as_const(changeLog_)) {
-        if (r->applied) {
-            r->status = Row::Status::Unchanged;
-            r->original.clear();
-            r->applied = false;
-        } else {
-            kept.append(r);
-        }
-    }
-    changeLog_ = kept;
+    changeLog_.removeIf([](const RowPtr& r) {
+        if (!r->applied)
+            return false;
+        r->status = Row::Status::Unchanged;
+        r->original.clear();
+        r->applied = false;
+        return true;
+    });
 }
 
 void Dataset::cancelUpdates()
 {
     requireOpen();
     cancel();
-    QList<RowPtr> kept;
-    for (const RowPtr& r : std::as_const(changeLog_)) {
-        if (r->applied) {
-            kept.append(r);
-        } else if (r->status == Row::Status::Modified || r->status == Row::Status::Deleted) {
+    changeLog_.removeIf([](const RowPtr& r) {
+        if (r->applied)
+            return false;
+        if (r->status == Row::Status::Modified || r->status == Row::Status::Deleted) {
             r->values = r->original;
             r->original.clear();
             r->status = Row::Status::Unchanged;
         }
-    }
-    changeLog_ = kept;
+        return true;
+    });
     refresh();
 }
 

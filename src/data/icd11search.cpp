@@ -22,15 +22,7 @@ void Icd11Search::readEntities()
 void Icd11Search::run(const QString& titlePattern, const QString& codePattern)
 {
     readEntities();
-    QByteArray ids = "[";
-    for (const qint64 id : list_.find(titlePattern, codePattern)) {
-        if (ids.size() > 1)
-            ids += ',';
-        ids += QByteArray::number(id);
-    }
-    ids += ']';
-    entities_.setParams({QString::fromLatin1(ids)});
-    entities_.open(QStringLiteral("select * from icd113 where rowid in (select value from json_each(?))"));
+    entities_.openRows(list_.find(titlePattern, codePattern));
 }
 
 }  // namespace data

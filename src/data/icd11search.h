@@ -10,8 +10,7 @@ class Dataset;
 
 // The ICD-11 search behind the flat entity list: titles and codes are compared in memory with
 // LIKE's rules but letter case folded in every alphabet (SQLite folds Latin only), and the list
-// dataset is re-opened on the rows found, their ids bound as one value. The typed text never
-// becomes part of an SQL statement.
+// dataset is re-opened on the rows found. The typed text never becomes part of an SQL statement.
 class Icd11Search {
 public:
     Icd11Search(Connection& connection, Dataset& entities);

@@ -1,6 +1,9 @@
 #include "data/patientdiagnoses.h"
 
 #include "data/connection.h"
+#include "data/dberror.h"
+
+#include <sqlite3.h>
 
 namespace data {
 
@@ -12,6 +15,47 @@ QStringList storedDiagnoses(Connection& connection)
     while (st.step())
         diagnoses.append(st.column(0).toString());
     return diagnoses;
+}
+
+QHash<qint64, StoredCodes> storedDiagnosesAndCodes(Connection& connection)
+{
+    const Connection::WorkScope working(connection);
+    QHash<qint64, StoredCodes> patients;
+    Statement st(connection, QStringLiteral("select number, ds_main, icd10s from fmain"));
+    while (st.step())
+        patients.insert(st.columnInt64(0), StoredCodes{st.column(1).toString(), st.column(2)});
+    return patients;
+}
+
+void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes)
+{
+    if (changes.isEmpty())
+        return;
+    const Connection::WorkScope working(connection);
+    connection.startTransaction();
+    try {
+        // One statement for every patient: the list read is part of the condition.
+        Statement st(connection, QStringLiteral("update fmain set icd10s = ? where number = ? and icd10s is ?"));
+        for (const CodeListChange& c : changes) {
+            st.reset();
+            st.bind(1, c.codes);
+            st.bind(2, c.patient);
+            st.bind(3, c.was);
+            st.step();
+            if (sqlite3_changes(connection.handle()) == 0)
+                throw DbError(QStringLiteral("Запись пациента № %1 изменена или удалена другой программой; коды МКБ "
+                                             "не сохранены, повторите «Ввод кодов в базу»")
+                                  .arg(c.patient));
+        }
+        connection.commit();
+    } catch (...) {
+        try {
+            connection.rollback();
+        } catch (...) {
+            // The first failure is the one the physician needs to read.
+        }
+        throw;
+    }
 }
 
 }  // namespace data

@@ -1,5 +1,8 @@
 #pragma once
+#include <QHash>
+#include <QList>
 #include <QStringList>
+#include <QVariant>
 
 namespace data {
 
@@ -9,5 +12,24 @@ class Connection;
 // that does not depend on the list's order needs, without reading each patient's whole row.
 // Throws DbError.
 QStringList storedDiagnoses(Connection& connection);
+
+// A patient's diagnosis and ICD-10 code list (`ICD10S`) as stored.
+struct StoredCodes {
+    QString diagnosis;
+    QVariant codes;
+};
+// Every patient's, by patient number, in one pass. Throws DbError.
+QHash<qint64, StoredCodes> storedDiagnosesAndCodes(Connection& connection);
+
+// A new code list for one patient, with the list it replaces.
+struct CodeListChange {
+    qint64 patient = 0;
+    QVariant was;
+    QString codes;
+};
+// Writes the code lists in one transaction (a savepoint inside the caller's). A patient whose
+// list is no longer `was` (another program changed or deleted it) is not overwritten: DbError,
+// and nothing of the lot is written.
+void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes);
 
 }  // namespace data

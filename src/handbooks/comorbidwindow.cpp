@@ -207,9 +207,15 @@ void TfmComorbid::tbtnAdCodesClick()
     const auto matcher = readDiseaseList();
     if (!matcher)
         return;
+    QString memo;
+    const Collected collected = collectCodeChanges(*matcher, memo);
+    if (collected == Collected::Done)
+        showText(memo);
+    if (collected != Collected::NeedsWalk)
+        return;
     Dataset& patients = *context_.dm->fdqMain;
     const int codesField = patients.fieldIndex(QStringLiteral("ICD10S"));
-    QString memo;
+    memo.clear();
     const bool ok = walkPatients([&](int row, const QString& diagnosis) {
         if (diagnosis.trimmed().isEmpty())
             return;  // a patient without a diagnosis keeps his codes
@@ -227,6 +233,58 @@ void TfmComorbid::tbtnAdCodesClick()
     });
     showText(memo);
     Q_UNUSED(ok);
+}
+
+TfmComorbid::Collected TfmComorbid::collectCodeChanges(const core::ComorbidityMatcher& matcher, QString& memo)
+{
+    Dataset& patients = *context_.dm->fdqMain;
+    try {
+        if (patients.state() != Dataset::State::Browse || patients.hasPendingChanges())
+            return Collected::NeedsWalk;
+        const QHash<qint64, data::StoredCodes> stored = data::storedDiagnosesAndCodes(context_.dm->myFDConnection1);
+        if (stored.size() != patients.viewRowCount())
+            return Collected::NeedsWalk;
+        QHash<qint64, data::CodeListChange> changes = codeChanges_;
+        // In the list's order, as the memo lists them.
+        for (int row = 0; row < patients.viewRowCount(); ++row) {
+            const auto it = stored.constFind(patients.storedIdAt(row));
+            if (it == stored.constEnd())
+                return Collected::NeedsWalk;
+            if (it->diagnosis.trimmed().isEmpty())
+                continue;  // a patient without a diagnosis keeps his codes
+            const QString list = matcher.codeList(matcher.present(it->diagnosis));
+            if (!list.isEmpty())
+                memo += list + core::kMemoLineEnd;
+            const QString codes = core::withoutTrailingComma(list);
+            if (!it->codes.isNull() && it->codes.toString() == codes)
+                changes.remove(it.key());
+            else
+                changes.insert(it.key(), data::CodeListChange{it.key(), it->codes, codes});
+        }
+        codeChanges_ = changes;
+        if (patients.viewRowCount() > 0)
+            patients.first();
+    } catch (const std::exception& e) {
+        context_.messages->error(data::errorText(e));
+        return Collected::Failed;
+    }
+    return Collected::Done;
+}
+
+bool TfmComorbid::storeCodeChanges()
+{
+    if (codeChanges_.isEmpty())
+        return true;
+    Dataset& patients = *context_.dm->fdqMain;
+    try {
+        data::storeCodeLists(context_.dm->myFDConnection1, codeChanges_.values());
+        codeChanges_.clear();
+        patients.refresh();  // the list shows the codes the file now holds
+    } catch (const std::exception& e) {
+        context_.messages->error(data::errorText(e));
+        return false;
+    }
+    return true;
 }
 
 std::optional<QString> TfmComorbid::allCodeLists()
@@ -290,7 +348,7 @@ void TfmComorbid::tbtnClearClick() { RichEdit1->clear(); }
 void TfmComorbid::done(int result)
 {
     Dataset& patients = *context_.dm->fdqMain;
-    if (!handbooks::storeChanges(context_, patients))
+    if (!handbooks::storeChanges(context_, patients) || !storeCodeChanges())
         return;
     QDialog::done(result);
 }

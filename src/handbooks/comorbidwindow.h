@@ -1,7 +1,9 @@
 #pragma once
 #include "core/comorbidity.h"
+#include "data/patientdiagnoses.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -45,12 +47,20 @@ private:
     // The same for analyses that only count: every diagnosis once, in no particular order.
     bool countPatients(const std::function<void(const QString& diagnosis)>& visit);
     std::optional<core::ComorbidityMatcher> readDiseaseList();
+    // "Ввод кодов в базу" when the list holds nothing unstored: the stored diagnoses and codes
+    // are read in one pass and only the lists that change wait for "Выход", so no patient's
+    // whole row is read. NeedsWalk when the list has to be walked instead.
+    enum class Collected { Done, Failed, NeedsWalk };
+    Collected collectCodeChanges(const core::ComorbidityMatcher& matcher, QString& memo);
+    // The lists collected above, stored on leaving; false (message shown) on a failure.
+    bool storeCodeChanges();
     // Every patient's code list (ending in ","), one line per patient with matches.
     std::optional<QString> allCodeLists();
     void showText(const QString& text);
     void setBusy(bool busy);
 
     AppContext& context_;
+    QHash<qint64, data::CodeListChange> codeChanges_;  // by patient, waiting for "Выход"
 
     QToolButton* tbtnCodes = nullptr;
     QToolButton* tbtnAdCodes = nullptr;

@@ -2,10 +2,13 @@
 
 #include "data/connection.h"
 #include "data/fulltextindex.h"
+#include "data/patientsearchindex.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+
+#include <functional>
 
 namespace {
 
@@ -30,15 +33,20 @@ bool hasFullTextIndex(const data::Connection& connection)
     }
 }
 
-IndexBuild rebuildFullTextIndex(data::Connection& connection, QWidget* parent, QString* error)
+namespace {
+
+// One build in one transaction behind a progress dialog with the time left; the work reports
+// how far it is through the callback it is given, which says false once cancelled.
+IndexBuild runBuild(data::Connection& connection, QWidget* parent, const QString& windowTitle, const QString& title,
+                    const std::function<void(const data::fulltext::Progress&)>& work, QString* error)
 {
     if (!connection.isOpen())
         return IndexBuild::Failed;
     if (connection.isReadOnly())
         return IndexBuild::ReadOnly;
-    QProgressDialog dialog(kTitle + QStringLiteral("…"), QStringLiteral("Отмена"), 0, 1000, parent);
+    QProgressDialog dialog(title + QStringLiteral("…"), QStringLiteral("Отмена"), 0, 1000, parent);
     dialog.setObjectName(QStringLiteral("dlgIndexProgress"));
-    dialog.setWindowTitle(QStringLiteral("Поиск по тексту"));
+    dialog.setWindowTitle(windowTitle);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(1000);
     dialog.setAutoReset(false);
@@ -49,14 +57,14 @@ IndexBuild rebuildFullTextIndex(data::Connection& connection, QWidget* parent, Q
         dialog.setValue(total > 0 ? int(done * 1000 / total) : 0);
         if (done > 0 && total > done) {
             const qint64 left = clock.elapsed() * (total - done) / done;
-            dialog.setLabelText(kTitle + QStringLiteral("…\nОсталось примерно ") + timeLeft(left));
+            dialog.setLabelText(title + QStringLiteral("…\nОсталось примерно ") + timeLeft(left));
         }
         QApplication::processEvents();
         return !dialog.wasCanceled();
     };
     try {
         connection.startTransaction();
-        data::fulltext::buildIndex(connection.handle(), progress);
+        work(progress);
         connection.commit();
         return IndexBuild::Built;
     } catch (const data::fulltext::Cancelled&) {
@@ -79,6 +87,35 @@ IndexBuild rebuildFullTextIndex(data::Connection& connection, QWidget* parent, Q
             *error = data::errorText(e);
         return IndexBuild::Failed;
     }
+}
+
+}  // namespace
+
+IndexBuild rebuildFullTextIndex(data::Connection& connection, QWidget* parent, QString* error)
+{
+    return runBuild(connection, parent, QStringLiteral("Поиск по тексту"), kTitle,
+                    [&](const data::fulltext::Progress& progress) { data::fulltext::buildIndex(connection.handle(), progress); },
+                    error);
+}
+
+IndexBuild ensurePatientSearchIndexes(data::Connection& connection, QWidget* parent, QString* error)
+{
+    try {
+        if (!connection.isOpen() || data::patientsearch::hasIndexes(connection.handle()))
+            return IndexBuild::Present;
+    } catch (const std::exception& e) {
+        if (error)
+            *error = data::errorText(e);
+        return IndexBuild::Failed;
+    }
+    return runBuild(connection, parent, QStringLiteral("Поиск пациентов"), QStringLiteral("Построение индексов поиска пациентов"),
+                    [&](const data::fulltext::Progress& progress) {
+                        data::patientsearch::buildIndexes(connection.handle(), [&](int done, int total) {
+                            if (!progress(done, total))
+                                throw data::fulltext::Cancelled();
+                        });
+                    },
+                    error);
 }
 
 IndexBuild ensureFullTextIndex(data::Connection& connection, QWidget* parent, QString* error)

@@ -6,7 +6,7 @@ namespace data {
 class Connection;
 }
 
-// Building the full-text search index on an open database, in one transaction, behind a
+// Building the search indexes on an open database, in one transaction, behind a
 // progress dialog that shows the time left and can be cancelled (then nothing changes).
 enum class IndexBuild { Present, Built, Cancelled, Failed, ReadOnly };
 
@@ -15,3 +15,5 @@ IndexBuild ensureFullTextIndex(data::Connection& connection, QWidget* parent, QS
 // Builds it whether present or not.
 IndexBuild rebuildFullTextIndex(data::Connection& connection, QWidget* parent, QString* error = nullptr);
 bool hasFullTextIndex(const data::Connection& connection);
+// Makes the indexes the patient search scans when the database lacks them (an older file).
+IndexBuild ensurePatientSearchIndexes(data::Connection& connection, QWidget* parent, QString* error = nullptr);

@@ -81,6 +81,8 @@ TEST(IcdSearch, EntityListFindsByTitleAndCodeInTableOrder)
         {"%с%н%я%", "%%", {7, 3}},
         {"%%", "%%", {7, 3, 9}},
         {"%нет%", "%%", {}},
+        {"%а%", "%%", {7, 3}},    // a title found once however often it holds the piece
+        {"%яне%", "%%", {}},      // never across the end of one title and the start of the next
     };
     for (const Case& c : cases)
         EXPECT_EQ(list.find(QString::fromUtf8(c.title), QString::fromUtf8(c.code)), c.ids) << c.title << " " << c.code;

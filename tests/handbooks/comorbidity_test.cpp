@@ -101,6 +101,31 @@ TEST_F(Comorbidity, CodesWrittenIntoPatientsReachTheFileOnLeaving)
     EXPECT_FALSE(dm->myFDConnection1.inTransaction());
 }
 
+// Codes are computed from what the file held: a patient changed meanwhile by another program
+// is not overwritten, nothing of the lot is stored, and the entry repeated stores them all.
+TEST_F(Comorbidity, CodesOfAPatientChangedMeanwhileAreNotOverwritten)
+{
+    const qint64 first = addPatient(QStringLiteral("Иванова"), QStringLiteral("ИБС"));
+    const qint64 second = addPatient(QStringLiteral("Петрова"), QStringLiteral("сахарный диабет"), QStringLiteral("E10"));
+    auto codes = [&](qint64 p) { return scalar(QStringLiteral("select icd10s from fmain where number=%1").arg(p)).toString(); };
+    run([&](TfmComorbid& w) {
+        click(w, "tbtnAdCodes");
+        exec(QStringLiteral("update fmain set icd10s='E11.9' where number=%1").arg(second));
+        EXPECT_FALSE(w.close());
+        ASSERT_EQ(messages.shown.size(), 1);
+        EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("повторите «Ввод кодов в базу»")));
+        EXPECT_EQ(codes(first), QString());
+        EXPECT_EQ(codes(second), QStringLiteral("E11.9"));
+        EXPECT_FALSE(dm->myFDConnection1.inTransaction());
+        click(w, "tbtnAdCodes");
+        EXPECT_TRUE(w.close());
+    });
+    EXPECT_EQ(codes(first), QStringLiteral("I25.1"));
+    EXPECT_EQ(codes(second), QStringLiteral("E11"));
+    ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("fam"), QStringLiteral("Петрова")));
+    EXPECT_EQ(dm->fdqMain->asString(QStringLiteral("icd10s")), QStringLiteral("E11"));  // the list shows them too
+}
+
 TEST_F(Comorbidity, ChapterCountsAndChosenDiseases)
 {
     addPatient(QStringLiteral("Иванова"), QStringLiteral("Гипертоническая болезнь, ИБС, сахарный диабет"));

@@ -1,6 +1,9 @@
+#include "core/patientsearch.h"
 #include "core/textexport.h"
+#include "data/patientsearchindex.h"
 #include "data/queryconnection.h"
 #include "record/fixture.h"
+#include "record/fulltextindexbuild.h"
 #include "record/querywindow.h"
 #include "record/seekwindow.h"
 
@@ -12,9 +15,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#include <sqlite3.h>
 
 using namespace recordtest;
 
@@ -111,6 +117,54 @@ TEST_F(SearchTest, NextMovesThroughTheFoundPatients)
     EXPECT_EQ(dm->fdqMain->currentRow(), 1);
     window.btnClose->click();
     EXPECT_FALSE(window.isVisible());
+}
+
+namespace {
+
+// Statements of one connection as SQLite runs them, bound values expanded.
+int collectStatement(unsigned, void* context, void* statement, void*)
+{
+    if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
+        static_cast<QStringList*>(context)->append(QString::fromUtf8(sql));
+        sqlite3_free(sql);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// A file made before the search indexes gets them once, and then no search field reads the
+// patients' whole rows (4 KB each): each scans an index of its own column.
+TEST_F(SearchTest, AnOlderFileGetsItsSearchIndexesAndEverySearchScansOne)
+{
+    sqlite3* db = dm->myFDConnection1.handle();
+    for (const char* index : {"fmain_ds_main", "fmain_icd10", "fmain_age", "fmain_city"})
+        dm->myFDConnection1.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(index));
+    ASSERT_FALSE(data::patientsearch::hasIndexes(db));
+    ASSERT_EQ(ensurePatientSearchIndexes(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    EXPECT_TRUE(data::patientsearch::hasIndexes(db));
+    EXPECT_EQ(ensurePatientSearchIndexes(dm->myFDConnection1, nullptr), IndexBuild::Present);
+
+    TfmSeekFam window(context);
+    QStringList statements;
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &collectStatement, &statements);
+    for (int field = 0; field < core::kSearchFieldCount; ++field) {
+        window.lboxField->setCurrentRow(field);
+        window.edFamSeek->setText(QStringLiteral("5"));
+        window.btnSeek->click();
+    }
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    const QStringList searches = statements.filter(QRegularExpression(QStringLiteral("FROM fmain WHERE .*like"),
+                                                                      QRegularExpression::CaseInsensitiveOption));
+    ASSERT_EQ(searches.size(), core::kSearchFieldCount) << statements.join(QLatin1Char('\n')).toStdString();
+    for (const QString& sql : searches) {
+        QStringList plan;
+        data::Statement explain(dm->myFDConnection1, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        while (explain.step())
+            plan << explain.column(explain.columnCount() - 1).toString();
+        EXPECT_TRUE(plan.join(QLatin1Char(' ')).contains(QLatin1String("COVERING INDEX")))
+            << sql.toStdString() << " -> " << plan.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/icd10registry.h"
 #include "core/icd11tabulation.h"
 #include "data/fulltextindex.h"
+#include "data/patientsearchindex.h"
 
 #include <QCollator>
 #include <QDir>
@@ -264,6 +265,7 @@ QStringList createDatabase(const QString& path, const BuildSources& sources)
             }
             importIcd11(db, core::ParseIcd11Tabulation(
                                 readFileOrThrow(QDir(sources.seedDir).filePath(QLatin1String(kIcd11Seed)))));
+            data::patientsearch::buildIndexes(db.handle());
             data::fulltext::buildIndex(db.handle());
         });
         for (const auto& [table, count] : tableCounts(db))

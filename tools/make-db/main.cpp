@@ -8,6 +8,7 @@
 #include "core/icd10registry.h"
 #include "core/icd11tabulation.h"
 #include "data/fulltextindex.h"
+#include "data/patientsearchindex.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -84,7 +85,8 @@ int loadIcd11(const QString& path, const QString& source)
     return 0;
 }
 
-// Builds the full-text search index anew, in one transaction, saying how far it is.
+// Builds the full-text search index anew (and the patient search indexes a file lacks), in one
+// transaction, saying how far it is.
 int reindex(const QString& path)
 {
     if (!QFileInfo(path).isFile())
@@ -96,6 +98,7 @@ int reindex(const QString& path)
     timer.start();
     int shown = -1;
     dbtools::inTransaction(db, [&] {
+        data::patientsearch::buildIndexes(db.handle());
         data::fulltext::buildIndex(db.handle(), [&](qint64 done, qint64 total) {
             const int percent = total > 0 ? int(done * 100 / total) : 100;
             if (percent / 10 != shown / 10) {
