@@ -89,18 +89,38 @@ QString fullTextExpression(const QString& typed)
 
 namespace {
 
-// A word as the index keeps it: lower case, "ё" as "е", Latin letters without accents.
+// One character as the index keeps it: lower case, "ё" as "е", Latin letters without accents.
+QChar indexChar(QChar c)
+{
+    if (c == u'ё' || c == u'Ё')
+        return u'е';
+    const QChar lower = c.toLower();
+    if (lower.unicode() < 0x250 && lower.decompositionTag() == QChar::Canonical)
+        return lower.decomposition().at(0);
+    return lower;
+}
+
+// A word as the index keeps it.
 QString indexForm(const QString& word)
 {
-    QString folded = foldYo(word).toLower();
-    QString plain;
-    for (const QChar c : folded) {
-        if (c.unicode() < 0x250 && c.decompositionTag() == QChar::Canonical)
-            plain += c.decomposition().at(0);
-        else
-            plain += c;
+    QString form;
+    form.reserve(word.size());
+    for (const QChar c : word)
+        form += indexChar(c);
+    return form;
+}
+
+// Whether the word's index form starts with the term (a term of two letters or more) or is it,
+// compared a character at a time: a page of hits compares every word of every text shown.
+bool matchesTerm(QStringView word, const QString& term)
+{
+    if (word.size() < term.size() || (term.size() < 2 && word.size() != term.size()))
+        return false;
+    for (qsizetype k = 0; k < term.size(); ++k) {
+        if (indexChar(word[k]) != term[k])
+            return false;
     }
-    return plain;
+    return true;
 }
 
 struct Word {
@@ -120,10 +140,8 @@ QList<Word> wordsOf(const QString& text, const QStringList& terms)
         const qsizetype start = i;
         while (i < text.size() && text.at(i).isLetterOrNumber())
             ++i;
-        const QString form = indexForm(text.mid(start, i - start));
-        const bool match = std::any_of(terms.begin(), terms.end(), [&](const QString& t) {
-            return t.size() >= 2 ? form.startsWith(t) : form == t;
-        });
+        const QStringView word = QStringView(text).mid(start, i - start);
+        const bool match = std::any_of(terms.begin(), terms.end(), [&](const QString& t) { return matchesTerm(word, t); });
         words.append({start, i - start, match});
     }
     return words;

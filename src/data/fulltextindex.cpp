@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 
 namespace data::fulltext {
 
@@ -27,6 +28,9 @@ const Source kSources[] = {
 
 // Rows indexed by one statement; small enough to keep the progress moving.
 constexpr qint64 kChunk = 20000;
+
+constexpr int kBuildHashSize = 64 * 1024 * 1024;
+constexpr int kStoreHashSize = 1024 * 1024;
 
 [[noreturn]] void fail(sqlite3* db, const QString& what)
 {
@@ -68,6 +72,82 @@ QString folded(const QString& expression)
 {
     return QStringLiteral("replace(replace(%1, 'ё', 'е'), 'Ё', 'Е')").arg(expression);
 }
+
+// The build's own fold: the same texts as the triggers' two replace() calls ("ё" D1 91 and
+// "Ё" D0 81 become "е" D0 B5 and "Е" D0 95, the same length in UTF-8), in one pass over each
+// text instead of two copies; it reads every text of the practice. Registered only while the
+// build runs, so the file never depends on it.
+void foldYoFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const int size = sqlite3_value_bytes(argv[0]);
+    const auto yoAt = [&](int i) {
+        const auto a = static_cast<unsigned char>(text[i]);
+        const auto b = static_cast<unsigned char>(text[i + 1]);
+        return (a == 0xD1 && b == 0x91) || (a == 0xD0 && b == 0x81);
+    };
+    int first = 0;
+    while (first + 1 < size && !yoAt(first))
+        ++first;
+    if (first + 1 >= size) {
+        sqlite3_result_text(context, text, size, SQLITE_TRANSIENT);
+        return;
+    }
+    std::string folded(text, std::size_t(size));
+    for (int i = first; i + 1 < size; ++i) {
+        if (!yoAt(i))
+            continue;
+        folded[std::size_t(i)] = char(0xD0);
+        folded[std::size_t(i) + 1] = char(static_cast<unsigned char>(text[i + 1]) == 0x91 ? 0xB5 : 0x95);
+        ++i;
+    }
+    sqlite3_result_text(context, folded.data(), size, SQLITE_TRANSIENT);
+}
+
+constexpr const char* kFoldFunction = "quorvale_build_fold";
+
+// The fold function for the length of one build.
+class FoldFunctionScope {
+public:
+    explicit FoldFunctionScope(sqlite3* db) : db_(db)
+    {
+        if (sqlite3_create_function_v2(db_, kFoldFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       &foldYoFunction, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            fail(db_, QStringLiteral("Индекс поиска"));
+    }
+    ~FoldFunctionScope() { sqlite3_create_function_v2(db_, kFoldFunction, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr); }
+    FoldFunctionScope(const FoldFunctionScope&) = delete;
+    FoldFunctionScope& operator=(const FoldFunctionScope&) = delete;
+
+private:
+    sqlite3* db_;
+};
+
+// 256 MB of page cache while the index is written, then the connection's own size again: with
+// SQLite's 2 MB the segments being merged are spilled to the file and read back.
+class BuildCacheScope {
+public:
+    explicit BuildCacheScope(sqlite3* db) : db_(db), saved_(integer(db, QStringLiteral("PRAGMA cache_size")))
+    {
+        exec(db_, QStringLiteral("PRAGMA cache_size = -262144"));
+    }
+    ~BuildCacheScope()
+    {
+        sqlite3_exec(db_, QStringLiteral("PRAGMA cache_size = %1").arg(saved_).toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
+    }
+    BuildCacheScope(const BuildCacheScope&) = delete;
+    BuildCacheScope& operator=(const BuildCacheScope&) = delete;
+
+private:
+    sqlite3* db_;
+    qint64 saved_;
+};
 
 QStringList prefixed(const QStringList& columns, const QString& prefix, bool fold)
 {
@@ -141,6 +221,8 @@ void dropIndex(sqlite3* db)
 void buildIndex(sqlite3* db, const Progress& progress)
 {
     dropIndex(db);
+    const FoldFunctionScope fold(db);
+    const BuildCacheScope cache(db);
     qint64 total = 0;
     for (const Source& s : kSources)
         total += integer(db, QStringLiteral("SELECT count(*) FROM ") + QString::fromLatin1(s.content));
@@ -150,14 +232,20 @@ void buildIndex(sqlite3* db, const Progress& progress)
     for (const Source& s : kSources) {
         createTableAndTriggers(db, s);
         const QString fts = QString::fromLatin1(s.fts);
+        // Terms gathered in memory before they are written as a segment: 64 MB instead of 1 MB
+        // makes fewer, larger segments and about a fifth less work merging them.
+        exec(db, QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('hashsize', %2)").arg(fts).arg(kBuildHashSize));
         const QString content = QString::fromLatin1(s.content);
         const QString key = QString::fromLatin1(s.key);
         const qint64 low = integer(db, QStringLiteral("SELECT min(%1) FROM %2").arg(key, content));
         const qint64 high = integer(db, QStringLiteral("SELECT max(%1) FROM %2").arg(key, content));
         // By key ranges: each statement reads its rows in key order straight from the table.
+        QStringList foldedColumns;
+        for (const QString& c : s.columns)
+            foldedColumns << QStringLiteral("%1(%2)").arg(QLatin1String(kFoldFunction), c);
         const QString fill = QStringLiteral("INSERT INTO %1(rowid, %2) SELECT %3, %4 FROM %5 WHERE %3 >= ?1 AND %3 < ?2")
                                  .arg(fts, s.columns.join(QStringLiteral(", ")), key,
-                                      prefixed(s.columns, QString(), true).join(QStringLiteral(", ")), content);
+                                      foldedColumns.join(QStringLiteral(", ")), content);
         for (qint64 from = low; from <= high; from += kChunk) {
             int changes = 0;
             integer(db, fill, from, std::min(from + kChunk, high + 1), &changes);
@@ -165,6 +253,8 @@ void buildIndex(sqlite3* db, const Progress& progress)
             if (progress && !progress(std::min(done, total), total))
                 throw Cancelled();
         }
+        // Everyday stores hold a few rows: SQLite's own size again.
+        exec(db, QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('hashsize', %2)").arg(fts).arg(kStoreHashSize));
     }
 }
 

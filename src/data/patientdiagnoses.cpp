@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace data {
 
 QStringList storedDiagnoses(Connection& connection)
@@ -27,16 +29,22 @@ QHash<qint64, StoredCodes> storedDiagnosesAndCodes(Connection& connection)
     return patients;
 }
 
-void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes)
+void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes,
+                    const std::function<void(int done, int total)>& progress)
 {
     if (changes.isEmpty())
         return;
     const Connection::WorkScope working(connection);
+    // In the table's order: each page is then changed once, as by one UPDATE over the table.
+    QList<CodeListChange> ordered = changes;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const CodeListChange& a, const CodeListChange& b) { return a.patient < b.patient; });
     connection.startTransaction();
     try {
         // One statement for every patient: the list read is part of the condition.
         Statement st(connection, QStringLiteral("update fmain set icd10s = ? where number = ? and icd10s is ?"));
-        for (const CodeListChange& c : changes) {
+        int done = 0;
+        for (const CodeListChange& c : std::as_const(ordered)) {
             st.reset();
             st.bind(1, c.codes);
             st.bind(2, c.patient);
@@ -46,6 +54,8 @@ void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes
                 throw DbError(QStringLiteral("Запись пациента № %1 изменена или удалена другой программой; коды МКБ "
                                              "не сохранены, повторите «Ввод кодов в базу»")
                                   .arg(c.patient));
+            if (progress)
+                progress(++done, int(ordered.size()));
         }
         connection.commit();
     } catch (...) {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace data {
 
 class Connection;
@@ -30,6 +32,8 @@ struct CodeListChange {
 // Writes the code lists in one transaction (a savepoint inside the caller's). A patient whose
 // list is no longer `was` (another program changed or deleted it) is not overwritten: DbError,
 // and nothing of the lot is written.
-void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes);
+// `progress(done, total)` is told after each patient.
+void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes,
+                    const std::function<void(int done, int total)>& progress = {});
 
 }  // namespace data

@@ -102,6 +102,17 @@ void TfmComorbid::setBusy(bool busy)
         ProgressBar1->setVisible(false);
 }
 
+void TfmComorbid::showProgress(int done, int total, const QElapsedTimer& clock)
+{
+    // A practice that takes a while shows how far it is and keeps the window painted.
+    if ((done & 1023) != 0 || clock.elapsed() < 300)
+        return;
+    ProgressBar1->setRange(0, total);
+    ProgressBar1->setValue(done);
+    ProgressBar1->setVisible(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 std::optional<core::ComorbidityMatcher> TfmComorbid::readDiseaseList()
 {
     Dataset& list = *context_.dm->fdqComorbid;
@@ -163,13 +174,7 @@ bool TfmComorbid::walkPatients(const std::function<void(int row, const QString& 
         clock.start();
         for (int r = 0; r < count; ++r) {
             visit(r, patients.value(r, diagnosis).toString());
-            // A practice that takes a while shows how far it is and keeps the window painted.
-            if ((r & 1023) == 1023 && clock.elapsed() > 300) {
-                ProgressBar1->setRange(0, count);
-                ProgressBar1->setValue(r + 1);
-                ProgressBar1->setVisible(true);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            }
+            showProgress(r + 1, count, clock);
         }
     } catch (const std::exception& e) {
         ok = false;
@@ -245,8 +250,11 @@ TfmComorbid::Collected TfmComorbid::collectCodeChanges(const core::ComorbidityMa
         if (stored.size() != patients.viewRowCount())
             return Collected::NeedsWalk;
         QHash<qint64, data::CodeListChange> changes = codeChanges_;
+        QElapsedTimer clock;
+        clock.start();
         // In the list's order, as the memo lists them.
         for (int row = 0; row < patients.viewRowCount(); ++row) {
+            showProgress(row, patients.viewRowCount(), clock);
             const auto it = stored.constFind(patients.storedIdAt(row));
             if (it == stored.constEnd())
                 return Collected::NeedsWalk;
@@ -265,9 +273,11 @@ TfmComorbid::Collected TfmComorbid::collectCodeChanges(const core::ComorbidityMa
         if (patients.viewRowCount() > 0)
             patients.first();
     } catch (const std::exception& e) {
+        ProgressBar1->setVisible(false);
         context_.messages->error(data::errorText(e));
         return Collected::Failed;
     }
+    ProgressBar1->setVisible(false);
     return Collected::Done;
 }
 
@@ -276,14 +286,20 @@ bool TfmComorbid::storeCodeChanges()
     if (codeChanges_.isEmpty())
         return true;
     Dataset& patients = *context_.dm->fdqMain;
+    setBusy(true);
+    QElapsedTimer clock;
+    clock.start();
     try {
-        data::storeCodeLists(context_.dm->myFDConnection1, codeChanges_.values());
+        data::storeCodeLists(context_.dm->myFDConnection1, codeChanges_.values(),
+                             [&](int done, int total) { showProgress(done, total, clock); });
         codeChanges_.clear();
         patients.refresh();  // the list shows the codes the file now holds
     } catch (const std::exception& e) {
+        setBusy(false);
         context_.messages->error(data::errorText(e));
         return false;
     }
+    setBusy(false);
     return true;
 }
 

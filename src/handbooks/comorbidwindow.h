@@ -9,6 +9,7 @@
 #include <optional>
 
 struct AppContext;
+class QElapsedTimer;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -57,6 +58,8 @@ private:
     // Every patient's code list (ending in ","), one line per patient with matches.
     std::optional<QString> allCodeLists();
     void showText(const QString& text);
+    // Every 1,024 rows of a walk that has taken over 0.3 s: the bar moves, the window repaints.
+    void showProgress(int done, int total, const QElapsedTimer& clock);
     void setBusy(bool busy);
 
     AppContext& context_;

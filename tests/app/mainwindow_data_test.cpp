@@ -318,16 +318,17 @@ TEST(MainWindowList, SecondCallOfTheOpenCardBringsItForward)
 
 // An older file gets the search index on first open; a search hit moves the list to its
 // patient and the diary to its record, whatever kind the diary was filtered by.
-TEST(MainWindowDatabase, OlderFileGetsTheSearchIndexAndAHitMovesListAndDiary)
+TEST(MainWindowDatabase, OlderFileGetsTheSearchIndexesAndAHitMovesListAndDiary)
 {
     Fixture f;
     f.addPractice();
     SqlFile sql(f.dir.dbPath());
     sql.exec("drop trigger if exists fdata_fts_ai; drop trigger if exists fdata_fts_ad; "
-             "drop trigger if exists fdata_fts_au; drop table if exists fdata_fts");
+             "drop trigger if exists fdata_fts_au; drop table if exists fdata_fts; drop index fmain_city");
     TfmMain window(f.context, f.dir.path());
     window.show();
     EXPECT_EQ(sql.scalar("select count(*) from fdata_fts where fdata_fts match '\"рентген\"'"), "1");
+    EXPECT_EQ(sql.scalar("select count(*) from sqlite_master where name = 'fmain_city'"), "1");
     window.DBComboBoxEh1->setCurrentIndex(2);  // ЭКГ only
     const qint64 record = sql.scalar("select number1 from fdata where text1 = 'рентген'").toLongLong();
     ASSERT_TRUE(window.showPatientRecord(2, record));

@@ -47,6 +47,7 @@ protected:
 
 TEST_F(FullTextSeekTest, WordsMatchByTheirStartWhateverTheCaseFormOrYo)
 {
+    exec(QStringLiteral("update fdata set test='ЁЛКА' where number1=%1").arg(visit));
     openData();
     ASSERT_FALSE(hasFullTextIndex(dm->myFDConnection1));
     ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
@@ -58,6 +59,7 @@ TEST_F(FullTextSeekTest, WordsMatchByTheirStartWhateverTheCaseFormOrYo)
         {"гипертроф", {hit(petrov, visit), hit(petrov, ecg), hit(ivanov, echo)}},
         {"ГИПЕРТРОФИЕЙ", {hit(petrov, ecg)}},
         {"емкость", {hit(petrov, ecg), hit(ivanov, echo)}},
+        {"елка", {hit(petrov, visit)}},  // folded by the build as by the triggers
         {"гипертроф левого", {hit(petrov, visit), hit(ivanov, echo)}},
         {"\"левого желуд\"", {hit(ivanov, echo)}},
         {"\"желудочка левого\"", {}},
@@ -106,6 +108,9 @@ TEST_F(FullTextSeekTest, TheIndexFollowsEveryStoreAndEveryRollback)
     EXPECT_EQ(search(QStringLiteral("левого")), QStringList{hit(petrov, visit)});
     EXPECT_EQ(search(QStringLiteral("фибрилл")), QStringList{hit(ivanov, 0)});
     EXPECT_EQ(search(QStringLiteral("стенокард")), QStringList{});
+    // What the build indexed (its own fold of "ё") is exactly what the triggers took out again.
+    exec(QStringLiteral("insert into fdata_fts(fdata_fts) values('integrity-check')"));
+    exec(QStringLiteral("insert into fmain_fts(fmain_fts) values('integrity-check')"));
 }
 
 TEST_F(FullTextSeekTest, ACancelledBuildLeavesTheFileAsItWas)
