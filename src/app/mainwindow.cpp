@@ -26,7 +26,7 @@
 #include "graphs/graphcfgwindow.h"
 #include "graphs/informationwindow.h"
 #include "record/querywindow.h"
-#include "record/fulltextindexbuild.h"
+#include "record/searchindexbuild.h"
 
 #include <algorithm>
 #include <QAction>

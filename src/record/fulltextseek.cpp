@@ -3,7 +3,7 @@
 #include "core/recordkinds.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
-#include "record/fulltextindexbuild.h"
+#include "record/searchindexbuild.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
 

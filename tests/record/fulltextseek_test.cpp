@@ -2,7 +2,7 @@
 
 #include "data/fulltextindex.h"
 #include "data/fulltextsearch.h"
-#include "record/fulltextindexbuild.h"
+#include "record/searchindexbuild.h"
 #include "record/diarywindow.h"
 #include "record/fulltextseek.h"
 

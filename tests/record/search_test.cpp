@@ -3,7 +3,7 @@
 #include "data/patientsearchindex.h"
 #include "data/queryconnection.h"
 #include "record/fixture.h"
-#include "record/fulltextindexbuild.h"
+#include "record/searchindexbuild.h"
 #include "record/querywindow.h"
 #include "record/seekwindow.h"
 

@@ -1,4 +1,4 @@
-#include "record/fulltextindexbuild.h"
+#include "record/searchindexbuild.h"
 
 #include "data/connection.h"
 #include "data/fulltextindex.h"
