@@ -246,9 +246,8 @@ TfmComorbid::Collected TfmComorbid::collectCodeChanges(const core::ComorbidityMa
     try {
         if (patients.state() != Dataset::State::Browse || patients.hasPendingChanges())
             return Collected::NeedsWalk;
+        // Every patient's: the list may show only those a search found.
         const QHash<qint64, data::StoredCodes> stored = data::storedDiagnosesAndCodes(context_.dm->myFDConnection1);
-        if (stored.size() != patients.viewRowCount())
-            return Collected::NeedsWalk;
         QHash<qint64, data::CodeListChange> changes = codeChanges_;
         QElapsedTimer clock;
         clock.start();
