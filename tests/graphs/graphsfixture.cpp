@@ -27,15 +27,10 @@ GraphsTest::GraphsTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")))
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[System]\r\nCity=Тверь, Клин\r\n[Graph]\r\nGraphFontName=Arial\r\nGraphFontSize=12\r\n");
 
-    dm = std::make_unique<TdmDoctor>(messages);
-    context.settings = &settings;
-    context.dm = dm.get();
-    context.messages = &messages;
-    context.files = &files;
-    context.desktop = &desktop;
+    makeDataModule();
 }
 
-GraphsTest::~GraphsTest() = default;
+GraphsTest::~GraphsTest() { dm.reset(); }
 
 void GraphsTest::exec(const QString& sql) const { testsupport::execSql(dbPath, sql); }
 

@@ -1,10 +1,6 @@
 #pragma once
-#include "core/settings.h"
-#include "data/datamodule.h"
-#include "platform/desktop.h"
-#include "widgets/appcontext.h"
-#include "widgets/filedialogservice.h"
-#include "widgets/messageservice.h"
+#include "support/programservices.h"
+#include "support/widgettest.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,7 +16,7 @@ namespace graphstest {
 
 // A program folder of its own: a database made from the program's schema, a settings file,
 // documents and reports folders, the data module over the database and scripted services.
-class GraphsTest : public ::testing::Test {
+class GraphsTest : public ::testing::Test, protected testsupport::ProgramServices {
 protected:
     GraphsTest();
     ~GraphsTest() override;
@@ -28,29 +24,15 @@ protected:
     void exec(const QString& sql) const;
     // Connects the data module, opens the patient list and the diary, makes `patient` current.
     void openData(qint64 patient = 0);
-    QString messageTexts() const { return messages.texts().join(QStringLiteral(" | ")); }
 
     QTemporaryDir dir;
     QString dbPath;
-    widgets::ScriptedMessageService messages;
-    widgets::ScriptedFileDialogService files;
-    platform::RecordingDesktop desktop;
-    core::AppSettings settings;
-    std::unique_ptr<TdmDoctor> dm;
-    AppContext context;
 };
 
 // The show event a window gets when it is restored from minimised.
 void showRestored(QWidget& window);
 
-// A control by name; fails the test when it is missing.
-template <class T>
-T* child(const QObject& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << "no control " << name;
-    return found;
-}
+using testsupport::child;
 
 // Runs `action`, which is expected to open a modal window of type T; `inspect` sees that window
 // while it is on screen, then it is closed. Returns whether such a window appeared.

@@ -30,13 +30,7 @@ HandbookTest::HandbookTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")
         "insert into icd113 (code, title) values ('BA40', 'Стенокардия'),"
         " ('BA40.0', '- - Нестабильная СТЕНОКАРДИЯ'), ('BA41', 'Инфаркт миокарда'),"
         " ('1A00', 'Холера'), ('1A01', 'Болезнь д''Эрелля'), ('8A00', 'Болезнь Паркинсона');"));
-    dm = std::make_unique<TdmDoctor>(messages);
-    context.settings = &settings;
-    context.dm = dm.get();
-    context.messages = &messages;
-    context.files = &files;
-    context.desktop = &desktop;
-    context.showAllDiaryRecords = [] {};
+    makeDataModule();
 }
 
 HandbookTest::~HandbookTest() { dm.reset(); }
@@ -72,14 +66,6 @@ void whenModalShown(std::function<void(QWidget* dialog)> step)
         step(dialog);
     });
     timer->start();
-}
-
-void typeInto(QWidget* editor, const QString& text)
-{
-    ASSERT_NE(editor, nullptr);
-    editor->setFocus();
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 void doubleClickRow(QWidget* grid, int row, int column)

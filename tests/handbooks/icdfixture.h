@@ -1,10 +1,6 @@
 #pragma once
-#include "core/settings.h"
-#include "data/datamodule.h"
-#include "platform/desktop.h"
-#include "widgets/appcontext.h"
-#include "widgets/filedialogservice.h"
-#include "widgets/messageservice.h"
+#include "support/programservices.h"
+#include "support/widgettest.h"
 
 #include <QTemporaryDir>
 #include <QVariant>
@@ -19,7 +15,7 @@ namespace icdtest {
 
 // A fresh database of the program's schema holding a small piece of both classifications, the
 // data module over it and an AppContext with scripted services.
-class HandbookTest : public ::testing::Test {
+class HandbookTest : public ::testing::Test, protected testsupport::ProgramServices {
 protected:
     HandbookTest();
     ~HandbookTest() override;
@@ -33,28 +29,15 @@ protected:
 
     QTemporaryDir dir;
     QString dbPath;
-    widgets::ScriptedMessageService messages;
-    widgets::ScriptedFileDialogService files;
-    platform::RecordingDesktop desktop;
-    core::AppSettings settings;
-    std::unique_ptr<TdmDoctor> dm;
-    AppContext context;
 };
 
-template <class T>
-T* child(const QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << "no control " << name;
-    return found;
-}
+using testsupport::child;
+using testsupport::typeInto;
 
 // Runs `step` on the next modal dialog once it is up (the caller then exec()s or clicks what
 // opens it); the step is expected to close it.
 void whenModalShown(std::function<void(QWidget* dialog)> step);
 
-// Types into an edit as a person would, character by character (Cyrillic has no key codes).
-void typeInto(QWidget* editor, const QString& text);
 
 // Double-clicks the cell of a grid.
 void doubleClickRow(QWidget* grid, int row, int column = 0);

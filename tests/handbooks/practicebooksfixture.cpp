@@ -13,11 +13,6 @@ namespace practicebooks {
 
 PracticeBooksTest::PracticeBooksTest()
 {
-    context.settings = &settings;
-    context.messages = &messages;
-    context.files = &files;
-    context.desktop = &desktop;
-    context.showAllDiaryRecords = [] {};
     restart();
 }
 
@@ -31,8 +26,7 @@ void PracticeBooksTest::restart()
     }
     if (dm)
         dm->closeAll();
-    dm = std::make_unique<TdmDoctor>(messages);
-    context.dm = dm.get();
+    makeDataModule();
     dm->connectTo(dir.dbPath());
     dm->openAll();
 }
@@ -91,17 +85,6 @@ void click(const QWidget& window, const char* path)
     ASSERT_TRUE(button->isEnabled()) << path;
     button->click();
     QApplication::processEvents();
-}
-
-void typeInto(QWidget* editor, const QString& text)
-{
-    ASSERT_NE(editor, nullptr);
-    editor->setFocus();
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Delete);
-    // Character by character with the text in the event: Cyrillic has no key codes of its own.
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 }  // namespace practicebooks

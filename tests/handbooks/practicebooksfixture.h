@@ -1,11 +1,7 @@
 #pragma once
-#include "core/settings.h"
-#include "data/datamodule.h"
-#include "platform/desktop.h"
+#include "support/programservices.h"
+#include "support/widgettest.h"
 #include "support/tempappdir.h"
-#include "widgets/appcontext.h"
-#include "widgets/filedialogservice.h"
-#include "widgets/messageservice.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -21,7 +17,7 @@ namespace practicebooks {
 
 // A fresh copy of the shipped database (with its handbook content), the data module over it
 // and scripted services: the handbook windows are driven offscreen as the physician would.
-class PracticeBooksTest : public ::testing::Test {
+class PracticeBooksTest : public ::testing::Test, protected testsupport::ProgramServices {
 protected:
     PracticeBooksTest();
     ~PracticeBooksTest() override;
@@ -34,12 +30,6 @@ protected:
     void exec(const QString& sql) const;
 
     testsupport::TempAppDir dir;
-    widgets::ScriptedMessageService messages;
-    widgets::ScriptedFileDialogService files;
-    platform::RecordingDesktop desktop;
-    core::AppSettings settings;
-    std::unique_ptr<TdmDoctor> dm;
-    AppContext context;
 };
 
 // Another program holding a write lock on the database until it is released.
@@ -53,20 +43,13 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-template <class T>
-T* child(const QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << "no control " << name;
-    return found;
-}
+using testsupport::child;
+using testsupport::typeInto;
 
 void show(QWidget& window);
 // Runs `step` on the modal window once it is shown (by exec() of the code under test).
 void whenModalShown(std::function<void(QWidget& modal)> step);
 // Clicks an enabled tool button of the window (a navigator's button through "navigator/button").
 void click(const QWidget& window, const char* path);
-// Types into a line edit or memo as a person would: everything selected first, then replaced.
-void typeInto(QWidget* editor, const QString& text);
 
 }  // namespace practicebooks

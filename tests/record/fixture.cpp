@@ -14,27 +14,10 @@ namespace recordtest {
 
 QString today() { return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")); }
 
-void typeInto(QWidget* editor, const QString& text)
-{
-    ASSERT_NE(editor, nullptr);
-    editor->setFocus();
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Delete);
-    // Character by character with the text in the event: Cyrillic has no key codes of its own.
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 RecordTest::RecordTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")))
 {
     testsupport::createProgramDatabase(dbPath);
-    dm = std::make_unique<TdmDoctor>(messages);
-    context.settings = &settings;
-    context.dm = dm.get();
-    context.messages = &messages;
-    context.files = &files;
-    context.desktop = &desktop;
-    context.showAllDiaryRecords = [] {};
+    makeDataModule();
 }
 
 RecordTest::~RecordTest() { dm.reset(); }

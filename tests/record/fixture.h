@@ -1,10 +1,6 @@
 #pragma once
-#include "core/settings.h"
-#include "data/datamodule.h"
-#include "platform/desktop.h"
-#include "widgets/appcontext.h"
-#include "widgets/filedialogservice.h"
-#include "widgets/messageservice.h"
+#include "support/programservices.h"
+#include "support/widgettest.h"
 
 #include <QTemporaryDir>
 #include <QVariant>
@@ -18,7 +14,7 @@ namespace recordtest {
 
 // A fresh database made from the program's schema, the data module over it and an AppContext
 // with scripted services: the record windows are driven offscreen as the physician would.
-class RecordTest : public ::testing::Test {
+class RecordTest : public ::testing::Test, protected testsupport::ProgramServices {
 protected:
     RecordTest();
     ~RecordTest() override;
@@ -38,29 +34,14 @@ protected:
     void openData(qint64 patient = 0);
     bool ready() const { return dm->fdqMain->isOpen(); }
 
-    QString messageTexts() const { return messages.texts().join(QStringLiteral(" | ")); }
 
     QTemporaryDir dir;
     QString dbPath;
-    widgets::ScriptedMessageService messages;
-    widgets::ScriptedFileDialogService files;
-    platform::RecordingDesktop desktop;
-    core::AppSettings settings;
-    std::unique_ptr<TdmDoctor> dm;
-    AppContext context;
 };
 
-// A control of a window by its name; fails the test when it is missing.
-template <class T>
-T* child(const QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << "no control " << name;
-    return found;
-}
+using testsupport::child;
+using testsupport::typeInto;
 
-// Types into a line edit as a person would: everything selected first, then replaced.
-void typeInto(QWidget* editor, const QString& text);
 
 QString today();
 

@@ -12,18 +12,12 @@ namespace prescriptiontest {
 PrescriptionTest::PrescriptionTest() : dbPath(dir.filePath(QStringLiteral("main.sqlite")))
 {
     testsupport::createProgramDatabase(dbPath);
-    dm = std::make_unique<TdmDoctor>(messages);
+    makeDataModule();
     settings.Dir = dir.path() + QLatin1Char('/');
     settings.ReportCatalog = dir.filePath(QStringLiteral("reports")) + QLatin1Char('/');
     QDir(dir.path()).mkdir(QStringLiteral("reports"));
     settings.DrName = QStringLiteral("Петров Сергей Иванович");
-    context.settings = &settings;
-    context.dm = dm.get();
-    context.messages = &messages;
-    context.files = &files;
-    context.desktop = &desktop;
     context.word = &word;
-    context.showAllDiaryRecords = [] {};
 }
 
 PrescriptionTest::~PrescriptionTest() { dm.reset(); }

@@ -1,11 +1,6 @@
 #pragma once
-#include "core/settings.h"
-#include "data/datamodule.h"
-#include "platform/desktop.h"
+#include "support/programservices.h"
 #include "platform/wordprocessor.h"
-#include "widgets/appcontext.h"
-#include "widgets/filedialogservice.h"
-#include "widgets/messageservice.h"
 
 #include <QTemporaryDir>
 #include <QVariant>
@@ -20,7 +15,7 @@ namespace prescriptiontest {
 
 // A program folder with a fresh database, the data module over it and scripted services: the
 // drug base and the prescription window are driven offscreen as the physician would.
-class PrescriptionTest : public ::testing::Test {
+class PrescriptionTest : public ::testing::Test, protected testsupport::ProgramServices {
 protected:
     PrescriptionTest();
     ~PrescriptionTest() override;
@@ -35,17 +30,10 @@ protected:
     // Connects the data module, opens its datasets and makes `patient` current.
     void openData(qint64 patient = 0);
 
-    QString messageTexts() const { return messages.texts().join(QStringLiteral(" | ")); }
 
     QTemporaryDir dir;
     QString dbPath;
-    widgets::ScriptedMessageService messages;
-    widgets::ScriptedFileDialogService files;
-    platform::RecordingDesktop desktop;
     platform::RecordingWordProcessor word;
-    core::AppSettings settings;
-    std::unique_ptr<TdmDoctor> dm;
-    AppContext context;
 };
 
 template <class T>

@@ -1,0 +1,18 @@
+#include "support/widgettest.h"
+
+#include <QTest>
+#include <QWidget>
+
+namespace testsupport {
+
+void typeInto(QWidget* editor, const QString& text)
+{
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+}  // namespace testsupport
