@@ -20,8 +20,13 @@ public:
     Handle(const QString& path, int flags)
     {
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK)
-            fail(QStringLiteral("Не удалось открыть базу данных ") + path);
+        if (rc != SQLITE_OK) {
+            // The destructor does not run for a constructor that throws: close it here.
+            const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, reason), rc);
+        }
         sqlite3_busy_timeout(db_, 10000);
         sqlite3_extended_result_codes(db_, 1);
     }
