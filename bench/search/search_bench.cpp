@@ -47,7 +47,6 @@ int buildOnce(const char* path)
     const qint64 before = QFileInfo(QString::fromLocal8Bit(path)).size();
     if (sqlite3_open(path, &db) != SQLITE_OK)
         return 1;
-    sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
     QElapsedTimer timer;
     timer.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

@@ -93,7 +93,6 @@ int reindex(const QString& path)
         throw std::runtime_error(QStringLiteral("Файла %1 нет").arg(path).toStdString());
     dbtools::SqliteFile db(path, false);
     requireTables(db, path, {QStringLiteral("fmain"), QStringLiteral("fdata")});
-    db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
     QElapsedTimer timer;
     timer.start();
     int shown = -1;
