@@ -1,6 +1,7 @@
 #include "data/fulltextindex.h"
 
 #include "data/dberror.h"
+#include "data/sqlitequery.h"
 
 #include <QStringList>
 #include <sqlite3.h>
@@ -32,37 +33,19 @@ constexpr qint64 kChunk = 20000;
 constexpr int kBuildHashSize = 64 * 1024 * 1024;
 constexpr int kStoreHashSize = 1024 * 1024;
 
-[[noreturn]] void fail(sqlite3* db, const QString& what)
-{
-    throw DbError(what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_errcode(db) & 0xff);
-}
+const QString kContext = QStringLiteral("Индекс поиска");
 
-void exec(sqlite3* db, const QString& sql)
-{
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        throw DbError(QStringLiteral("Индекс поиска: ") + text, sqlite3_errcode(db) & 0xff);
-    }
-}
+void exec(sqlite3* db, const QString& sql) { execSql(db, sql, kContext); }
 
 // Runs a query with up to two integer parameters and returns its first column of the first row.
 qint64 integer(sqlite3* db, const QString& sql, qint64 a = 0, qint64 b = 0, int* changes = nullptr)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        fail(db, QStringLiteral("Индекс поиска"));
-    const int parameters = sqlite3_bind_parameter_count(stmt);
-    if (parameters >= 1)
-        sqlite3_bind_int64(stmt, 1, a);
-    if (parameters >= 2)
-        sqlite3_bind_int64(stmt, 2, b);
-    const int rc = sqlite3_step(stmt);
-    const qint64 value = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        fail(db, QStringLiteral("Индекс поиска"));
+    SqliteQuery query(db, sql, kContext);
+    if (query.parameterCount() >= 1)
+        query.bind(1, a);
+    if (query.parameterCount() >= 2)
+        query.bind(2, b);
+    const qint64 value = query.step() ? query.integer(0) : 0;
     if (changes)
         *changes = sqlite3_changes(db);
     return value;
@@ -118,7 +101,8 @@ public:
         if (sqlite3_create_function_v2(db_, kFoldFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                        &foldYoFunction, nullptr, nullptr, nullptr)
             != SQLITE_OK)
-            fail(db_, QStringLiteral("Индекс поиска"));
+            throw DbError(kContext + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_)),
+                          sqlite3_errcode(db_) & 0xff);
     }
     ~FoldFunctionScope() { sqlite3_create_function_v2(db_, kFoldFunction, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr); }
     FoldFunctionScope(const FoldFunctionScope&) = delete;
@@ -195,14 +179,7 @@ bool hasIndex(sqlite3* db)
         QStringList names = triggerNames(s);
         names << QString::fromLatin1(s.fts);
         for (const QString& name : names) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?1", -1, &stmt, nullptr) != SQLITE_OK)
-                fail(db, QStringLiteral("Индекс поиска"));
-            const QByteArray utf8 = name.toUtf8();
-            sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            const bool found = sqlite3_step(stmt) == SQLITE_ROW;
-            sqlite3_finalize(stmt);
-            if (!found)
+            if (!inSchema(db, name))
                 return false;
         }
     }

@@ -1,7 +1,7 @@
 #include "data/fulltextsearch.h"
 
 #include "core/fulltextquery.h"
-#include "data/dberror.h"
+#include "data/sqlitequery.h"
 
 #include <sqlite3.h>
 
@@ -12,51 +12,7 @@ namespace data {
 
 namespace {
 
-class Query {
-public:
-    Query(sqlite3* db, const char* sql) : db_(db)
-    {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~Query() { sqlite3_finalize(stmt_); }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    [[noreturn]] void fail() const
-    {
-        throw DbError(QStringLiteral("Поиск по тексту: ") + QString::fromUtf8(sqlite3_errmsg(db_)),
-                      sqlite3_errcode(db_) & 0xff);
-    }
-    void bind(int at, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(stmt_, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int at, qint64 value) { sqlite3_bind_int64(stmt_, at, value); }
-    bool step()
-    {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            fail();
-        return false;
-    }
-    void reset() { sqlite3_reset(stmt_); }
-    qint64 integer(int i) const { return sqlite3_column_int64(stmt_, i); }
-    int columnCount() const { return sqlite3_column_count(stmt_); }
-    bool isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
-    QString text(int i) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
-                                 sqlite3_column_bytes(stmt_, i));
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
+const QString kContext = QStringLiteral("Поиск по тексту");
 
 // Both streams give: key, patient (NULL for a record whose patient was deleted), fam, name1,
 // name2, date, kind, then the searched texts. The snippet is cut from those texts here: FTS5's
@@ -76,8 +32,11 @@ const char* const kCountSql[] = {"SELECT count(*) FROM fdata_fts WHERE fdata_fts
 
 // Hits of one table in key order, newest first, fetched a page at a time.
 struct FullTextSearch::Stream {
-    Stream(sqlite3* db, const char* sql, bool cards) : query(db, sql), cards(cards) {}
-    Query query;
+    Stream(sqlite3* db, const char* sql, bool cards)
+        : query(db, QString::fromLatin1(sql), kContext), cards(cards)
+    {
+    }
+    SqliteQuery query;
     bool cards;
     qint64 below = std::numeric_limits<qint64>::max();
     bool exhausted = false;
@@ -171,7 +130,7 @@ qint64 FullTextSearch::count() const
         return 0;
     qint64 total = 0;
     for (const char* sql : kCountSql) {
-        Query q(db_, sql);
+        SqliteQuery q(db_, QString::fromLatin1(sql), kContext);
         q.bind(1, expression_);
         if (q.step())
             total += q.integer(0);

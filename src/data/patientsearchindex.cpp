@@ -1,8 +1,8 @@
 #include "data/patientsearchindex.h"
 
-#include "data/dberror.h"
+#include "data/sqlitequery.h"
 
-#include <sqlite3.h>
+#include <iterator>
 
 namespace data::patientsearch {
 
@@ -20,32 +20,12 @@ constexpr SearchIndex kIndexes[] = {
     {"fmain_city", "city"},
 };
 
-[[noreturn]] void fail(sqlite3* db)
-{
-    throw DbError(QStringLiteral("Индекс поиска пациентов: ") + QString::fromUtf8(sqlite3_errmsg(db)),
-                  sqlite3_errcode(db) & 0xff);
-}
-
-bool exists(sqlite3* db, const char* name)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?1", -1, &stmt, nullptr)
-        != SQLITE_OK)
-        fail(db);
-    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        fail(db);
-    return rc == SQLITE_ROW;
-}
-
 }  // namespace
 
 bool hasIndexes(sqlite3* db)
 {
     for (const SearchIndex& index : kIndexes) {
-        if (!exists(db, index.name))
+        if (!inSchema(db, QLatin1String(index.name)))
             return false;
     }
     return true;
@@ -56,10 +36,8 @@ void buildIndexes(sqlite3* db, const std::function<void(int done, int total)>& s
     const int total = int(std::size(kIndexes));
     int done = 0;
     for (const SearchIndex& index : kIndexes) {
-        const QByteArray sql =
-            QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON fmain (%2)").arg(QLatin1String(index.name), QLatin1String(index.column)).toUtf8();
-        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(db);
+        execSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON fmain (%2)").arg(QLatin1String(index.name), QLatin1String(index.column)),
+                QStringLiteral("Индекс поиска пациентов"));
         if (step)
             step(++done, total);
     }
