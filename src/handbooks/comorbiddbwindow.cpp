@@ -1,4 +1,5 @@
 #include "handbooks/comorbiddbwindow.h"
+#include "handbooks/handbookparts.h"
 
 #include "data/datamodule.h"
 #include "data/dberror.h"
@@ -84,13 +85,7 @@ TfmComorbidDB::~TfmComorbidDB()
 
 bool TfmComorbidDB::guarded(const std::function<void()>& operation)
 {
-    try {
-        operation();
-        return true;
-    } catch (const std::exception& e) {
-        context_.messages->error(data::errorText(e));
-        return false;
-    }
+    return handbooks::reportingErrors(context_, operation);
 }
 
 void TfmComorbidDB::rollback()

@@ -89,6 +89,11 @@ QString currentText(const data::Dataset& dataset, const QString& field)
 bool run(AppContext& context, QWidget* window, const std::function<void()>& command)
 {
     widgets::commitOpenEditors(window);
+    return reportingErrors(context, command);
+}
+
+bool reportingErrors(AppContext& context, const std::function<void()>& command)
+{
     try {
         command();
         return true;

@@ -49,6 +49,8 @@ QString currentText(const data::Dataset& dataset, const QString& field);
 
 // Runs a command of `window` after storing a grid cell being typed; a failure is shown.
 bool run(AppContext& context, QWidget* window, const std::function<void()>& command);
+// The same without touching the window's editors: a data-layer failure is shown, false.
+bool reportingErrors(AppContext& context, const std::function<void()>& command);
 
 // Appends a row to the grid's dataset and opens its first column for typing the name.
 void appendAndName(AppContext& context, QTableView* grid, data::Dataset& dataset);

@@ -1,4 +1,5 @@
 #include "handbooks/icd10window.h"
+#include "handbooks/handbookparts.h"
 
 #include "data/datamodule.h"
 #include "data/dberror.h"
@@ -171,13 +172,7 @@ void TfmICD::showAsPicker()
 
 bool TfmICD::guarded(const std::function<void()>& operation)
 {
-    try {
-        operation();
-        return true;
-    } catch (const std::exception& e) {
-        context_.messages->error(data::errorText(e));
-        return false;
-    }
+    return handbooks::reportingErrors(context_, operation);
 }
 
 void TfmICD::showEvent(QShowEvent* event)
