@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
+#include "data/storing.h"
 #include "platform/process.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
@@ -221,24 +222,12 @@ bool TfmSaveDB::storePendingChanges()
         // backup then holds what was committed before.
         if (connection.inTransaction())
             return true;
-        connection.startTransaction();
-        for (data::Dataset* ds : datasets) {
-            if (ds->isOpen()) {
-                ds->applyUpdates();
-                ds->commitUpdates();
-            }
-        }
-        connection.commit();
+        data::storeTogether(connection, {ctx_.dm->fdqMain, ctx_.dm->fdqData});
         // The patient row is edited in place in the main window, as before the backup.
         if (ctx_.dm->fdqMain->isOpen() && ctx_.dm->fdqMain->recordCount() > 0)
             ctx_.dm->fdqMain->edit();
     } catch (const std::exception& e) {
-        try {
-            if (connection.inTransaction())
-                connection.rollback();
-        } catch (...) {
-        }
-        ctx_.messages->error(data::errorText(e));
+        ctx_.messages->error(data::errorText(e));  // the store rolled its own transaction back
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "data/datamodule.h"
 #include "data/dberror.h"
+#include "data/storing.h"
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
 
@@ -11,28 +12,14 @@ bool storeChanges(AppContext& context, data::Dataset& dataset)
 {
     if (!dataset.isOpen())
         return true;
-    data::Connection& connection = context.dm->myFDConnection1;
-    bool started = false;
     try {
         const auto state = dataset.state();
         if (state == data::Dataset::State::Edit || state == data::Dataset::State::Insert)
             dataset.post();
         if (!dataset.hasPendingChanges())
             return true;
-        connection.startTransaction();
-        started = true;
-        dataset.applyUpdates();
-        connection.commit();
-        started = false;
-        dataset.commitUpdates();
+        data::storeTogether(context.dm->myFDConnection1, {&dataset});
     } catch (const std::exception& e) {
-        if (started) {
-            try {
-                connection.rollback();
-            } catch (...) {
-                // The first failure is the one to read.
-            }
-        }
         context.messages->error(data::errorText(e));
         return false;
     }
