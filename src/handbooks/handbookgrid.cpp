@@ -1,6 +1,7 @@
 #include "handbooks/handbookgrid.h"
 
 #include "data/dataset.h"
+#include "handbooks/datasetnavigator.h"
 #include "data/dberror.h"
 #include "widgets/appcontext.h"
 #include "widgets/icons.h"
@@ -49,29 +50,11 @@ QTableView* makeGrid(AppContext& context, data::Dataset& dataset, const QList<da
     return makeGrid(context, model, name);
 }
 
-QToolBar* makeNavigator(AppContext& context, data::Dataset& dataset, const char* name)
+QWidget* makeNavigator(AppContext& context, data::Dataset& dataset, const char* name)
 {
-    auto* bar = new QToolBar;
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->setIconSize(QSize(16, 16));
-    for (const auto& [button, hint, icon] : {std::tuple{"tbtnFirst", "Первая запись", "first"},
-                                             std::tuple{"tbtnLast", "Последняя запись", "last"}}) {
-        auto* b = new QToolButton;
-        b->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(button));
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setIcon(widgets::commandIcon(QString::fromLatin1(icon)));
-        bar->addWidget(b);
-        const bool toFirst = QLatin1String(button) == QLatin1String("tbtnFirst");
-        QObject::connect(b, &QToolButton::clicked, bar, [&context, &dataset, toFirst] {
-            try {
-                if (dataset.isOpen())
-                    toFirst ? dataset.first() : dataset.last();
-            } catch (const std::exception& e) {
-                context.messages->error(data::errorText(e));
-            }
-        });
-    }
-    return bar;
+    auto* navigator = new DatasetNavigator(context, dataset, DatasetNavigator::First | DatasetNavigator::Last);
+    navigator->setObjectName(QString::fromLatin1(name));
+    return navigator;
 }
 
 QPlainTextEdit* makeFieldMemo(data::Dataset& dataset, const QString& field, const char* name)
@@ -102,7 +85,7 @@ QPlainTextEdit* makeFieldMemo(data::Dataset& dataset, const QString& field, cons
     return memo;
 }
 
-void layOutBrowser(QWidget* window, QToolBar* bar, QTableView* first, QTableView* second, QToolBar* navigator,
+void layOutBrowser(QWidget* window, QToolBar* bar, QTableView* first, QTableView* second, QWidget* navigator,
                    QTableView* third, QPlainTextEdit* memo, QLabel*& status)
 {
     memo->setMaximumHeight(memo->fontMetrics().height() * 4);

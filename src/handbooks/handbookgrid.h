@@ -8,6 +8,7 @@ class QLabel;
 class QPlainTextEdit;
 class QTableView;
 class QToolBar;
+class QWidget;
 
 namespace data {
 class Dataset;
@@ -25,7 +26,7 @@ QTableView* makeGrid(AppContext& context, data::Dataset& dataset, const QList<da
                      const char* name);
 
 // A navigator with "Первая запись" and "Последняя запись" only.
-QToolBar* makeNavigator(AppContext& context, data::Dataset& dataset, const char* name);
+QWidget* makeNavigator(AppContext& context, data::Dataset& dataset, const char* name);
 
 // Shows the field of the current row in a read-only memo, following every move and change.
 QPlainTextEdit* makeFieldMemo(data::Dataset& dataset, const QString& field, const char* name);
@@ -33,7 +34,7 @@ QPlainTextEdit* makeFieldMemo(data::Dataset& dataset, const QString& field, cons
 // The body of a classification browser under its tool bar: three linked lists one under
 // another, the last with its navigator and the memo of its current row, then the status line
 // (returned through `status`).
-void layOutBrowser(QWidget* window, QToolBar* bar, QTableView* first, QTableView* second, QToolBar* navigator,
+void layOutBrowser(QWidget* window, QToolBar* bar, QTableView* first, QTableView* second, QWidget* navigator,
                    QTableView* third, QPlainTextEdit* memo, QLabel*& status);
 
 }  // namespace handbooks

@@ -4,6 +4,7 @@
 #include "data/dataset.h"
 #include "data/dberror.h"
 #include "data/fieldbinding.h"
+#include "handbooks/handbookgrid.h"
 #include "platform/desktop.h"
 #include "record/windowtransaction.h"
 #include "widgets/appcontext.h"
@@ -40,20 +41,10 @@ QToolBar* makeCommandBar(QDialog* window, std::initializer_list<ToolCommand> com
 QTableView* makeGrid(AppContext& context, data::Dataset& dataset, const QList<data::DatasetModel::Column>& columns,
                      const char* name, QWidget* parent)
 {
-    auto* grid = new QTableView(parent);
-    grid->setObjectName(QString::fromLatin1(name));
-    auto* model = new data::DatasetModel(dataset, grid);
+    auto* model = new data::DatasetModel(dataset);
     model->setColumns(columns);
-    auto* link = new data::DatasetViewLink(grid, model);
-    auto* messages = context.messages;
-    QObject::connect(link, &data::DatasetViewLink::failed, grid, [messages](const QString& m) { messages->error(m); });
-    QObject::connect(model, &data::DatasetModel::failed, grid, [messages](const QString& m) { messages->error(m); });
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setWordWrap(false);
+    QTableView* grid = makeGrid(context, model, name, false);
+    grid->setParent(parent);
     return grid;
 }
 
