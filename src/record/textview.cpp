@@ -2,6 +2,7 @@
 
 #include "core/patientrules.h"
 #include "core/reporttext.h"
+#include "core/safefile.h"
 #include "core/rtfdocument.h"
 #include "core/textutil.h"
 #include "core/settings.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QToolButton>
@@ -133,10 +133,9 @@ void TfmShow::tbtnSaveToWordClick()
                          QStringLiteral(".doc");
     const QByteArray rtf = core::diaryRtf(DBMemo1->toPlainText(),
                                           core::reportDateTimeLine(QDateTime::currentDateTime(), QLocale()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit()) {
-        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral("\n") +
-                                   file.errorString());
+    QString error;
+    if (!core::writeFileAtomically(path, rtf, &error)) {
+        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral("\n") + error);
         return;
     }
     if (!context_.word || !context_.word->isRegistered() || !context_.word->show(path))

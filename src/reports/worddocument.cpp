@@ -1,5 +1,7 @@
 #include "reports/worddocument.h"
 
+#include "core/safefile.h"
+
 #include "reports/docxpackage.h"
 #include "reports/textreplace.h"
 
@@ -8,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <cmath>
 
 namespace reports {
@@ -392,13 +393,8 @@ bool WordDocument::saveAs(const QString& path, QString* error)
             *error = QStringLiteral("не удалось собрать документ");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+    if (!core::writeFileAtomically(path, bytes, error))
         return false;
-    }
     saved_ = true;
     return true;
 }
