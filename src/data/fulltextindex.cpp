@@ -1,13 +1,16 @@
 #include "data/fulltextindex.h"
 
 #include "data/dberror.h"
+#include "data/fulltexttokens.h"
 #include "data/sqlitequery.h"
 
 #include <QStringList>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <future>
 #include <string>
+#include <vector>
 
 namespace data::fulltext {
 
@@ -27,8 +30,11 @@ const Source kSources[] = {
      {QStringLiteral("ds_main"), QStringLiteral("ar_hyst"), QStringLiteral("morbi_hyst"), QStringLiteral("conclusion")}},
 };
 
-// Rows indexed by one statement; small enough to keep the progress moving.
-constexpr qint64 kChunk = 20000;
+// Keys read, split into words and indexed at a time: small enough to keep the progress moving
+// and two batches' texts and words in memory.
+constexpr qint64 kChunk = 5000;
+
+const std::vector<std::string> kTokenizerArgs = {"remove_diacritics", "2"};
 
 constexpr int kBuildHashSize = 64 * 1024 * 1024;
 constexpr int kStoreHashSize = 1024 * 1024;
@@ -38,79 +44,20 @@ const QString kContext = QStringLiteral("Индекс поиска");
 void exec(sqlite3* db, const QString& sql) { execSql(db, sql, kContext); }
 
 // Runs a query with up to two integer parameters and returns its first column of the first row.
-qint64 integer(sqlite3* db, const QString& sql, qint64 a = 0, qint64 b = 0, int* changes = nullptr)
+qint64 integer(sqlite3* db, const QString& sql, qint64 a = 0, qint64 b = 0)
 {
     SqliteQuery query(db, sql, kContext);
     if (query.parameterCount() >= 1)
         query.bind(1, a);
     if (query.parameterCount() >= 2)
         query.bind(2, b);
-    const qint64 value = query.step() ? query.integer(0) : 0;
-    if (changes)
-        *changes = sqlite3_changes(db);
-    return value;
+    return query.step() ? query.integer(0) : 0;
 }
 
 QString folded(const QString& expression)
 {
     return QStringLiteral("replace(replace(%1, 'ё', 'е'), 'Ё', 'Е')").arg(expression);
 }
-
-// The build's own fold: the same texts as the triggers' two replace() calls ("ё" D1 91 and
-// "Ё" D0 81 become "е" D0 B5 and "Е" D0 95, the same length in UTF-8), in one pass over each
-// text instead of two copies; it reads every text of the practice. Registered only while the
-// build runs, so the file never depends on it.
-void foldYoFunction(sqlite3_context* context, int, sqlite3_value** argv)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    if (!text) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const int size = sqlite3_value_bytes(argv[0]);
-    const auto yoAt = [&](int i) {
-        const auto a = static_cast<unsigned char>(text[i]);
-        const auto b = static_cast<unsigned char>(text[i + 1]);
-        return (a == 0xD1 && b == 0x91) || (a == 0xD0 && b == 0x81);
-    };
-    int first = 0;
-    while (first + 1 < size && !yoAt(first))
-        ++first;
-    if (first + 1 >= size) {
-        sqlite3_result_text(context, text, size, SQLITE_TRANSIENT);
-        return;
-    }
-    std::string folded(text, std::size_t(size));
-    for (int i = first; i + 1 < size; ++i) {
-        if (!yoAt(i))
-            continue;
-        folded[std::size_t(i)] = char(0xD0);
-        folded[std::size_t(i) + 1] = char(static_cast<unsigned char>(text[i + 1]) == 0x91 ? 0xB5 : 0x95);
-        ++i;
-    }
-    sqlite3_result_text(context, folded.data(), size, SQLITE_TRANSIENT);
-}
-
-constexpr const char* kFoldFunction = "quorvale_build_fold";
-
-// The fold function for the length of one build.
-class FoldFunctionScope {
-public:
-    explicit FoldFunctionScope(sqlite3* db) : db_(db)
-    {
-        if (sqlite3_create_function_v2(db_, kFoldFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                       &foldYoFunction, nullptr, nullptr, nullptr)
-            != SQLITE_OK)
-            throw DbError(kContext + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_)),
-                          sqlite3_errcode(db_) & 0xff);
-    }
-    ~FoldFunctionScope() { sqlite3_create_function_v2(db_, kFoldFunction, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr); }
-    FoldFunctionScope(const FoldFunctionScope&) = delete;
-    FoldFunctionScope& operator=(const FoldFunctionScope&) = delete;
-
-private:
-    sqlite3* db_;
-};
 
 // 256 MB of page cache while the index is written, then the connection's own size again: with
 // SQLite's 2 MB the segments being merged are spilled to the file and read back.
@@ -132,6 +79,14 @@ private:
     sqlite3* db_;
     qint64 saved_;
 };
+
+QString tokenizerArgs()
+{
+    QStringList args;
+    for (const std::string& a : kTokenizerArgs)
+        args << QString::fromStdString(a);
+    return args.join(QLatin1Char(' '));
+}
 
 QStringList prefixed(const QStringList& columns, const QString& prefix, bool fold)
 {
@@ -157,8 +112,8 @@ void createTableAndTriggers(sqlite3* db, const Source& s)
     // starts merge the few words that share them. No column sizes: hits come newest first,
     // not ranked, so they would only take room.
     exec(db, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', "
-                            "tokenize='unicode61 remove_diacritics 2', prefix='2 3', columnsize=0)")
-                 .arg(fts, columns, content, key));
+                            "tokenize='unicode61 %5', prefix='2 3', columnsize=0)")
+                 .arg(fts, columns, content, key, tokenizerArgs()));
     const QString newValues = prefixed(s.columns, QStringLiteral("new."), true).join(QStringLiteral(", "));
     const QString oldValues = prefixed(s.columns, QStringLiteral("old."), true).join(QStringLiteral(", "));
     const QString insertNew = QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (new.%3, %4);").arg(fts, columns, key, newValues);
@@ -169,6 +124,41 @@ void createTableAndTriggers(sqlite3* db, const Source& s)
     exec(db, QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END").arg(names[1], content, deleteOld));
     exec(db, QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
                  .arg(names[2], key, columns, content, deleteOld, insertNew));
+}
+
+// The rows with keys in [from, to), their texts as stored.
+std::vector<PreparedRow> readRows(SqliteQuery& read, qint64 from, qint64 to)
+{
+    read.reset();
+    read.bind(1, from);
+    read.bind(2, to);
+    std::vector<PreparedRow> rows;
+    while (read.step()) {
+        PreparedRow& row = rows.emplace_back();
+        row.key = read.integer(0);
+        row.texts.resize(std::size_t(read.columnCount() - 1));
+        for (std::size_t c = 0; c < row.texts.size(); ++c) {
+            row.texts[c].isNull = read.isNull(int(c) + 1);
+            row.texts[c].text = read.utf8(int(c) + 1);
+        }
+    }
+    return rows;
+}
+
+void insertRows(SqliteQuery& insert, const std::vector<PreparedRow>& rows, WordPreparation& words)
+{
+    const WordPreparation::Replay replay(words, rows);
+    for (const PreparedRow& row : rows) {
+        insert.reset();
+        insert.bind(1, row.key);
+        for (std::size_t c = 0; c < row.texts.size(); ++c) {
+            if (row.texts[c].isNull)
+                insert.bindNull(int(c) + 2);
+            else
+                insert.bindUtf8(int(c) + 2, row.texts[c].text);
+        }
+        insert.step();
+    }
 }
 
 }  // namespace
@@ -198,7 +188,7 @@ void dropIndex(sqlite3* db)
 void buildIndex(sqlite3* db, const Progress& progress)
 {
     dropIndex(db);
-    const FoldFunctionScope fold(db);
+    WordPreparation words(db, kTokenizerArgs);
     const BuildCacheScope cache(db);
     qint64 total = 0;
     for (const Source& s : kSources)
@@ -216,17 +206,32 @@ void buildIndex(sqlite3* db, const Progress& progress)
         const QString key = QString::fromLatin1(s.key);
         const qint64 low = integer(db, QStringLiteral("SELECT min(%1) FROM %2").arg(key, content));
         const qint64 high = integer(db, QStringLiteral("SELECT max(%1) FROM %2").arg(key, content));
-        // By key ranges: each statement reads its rows in key order straight from the table.
-        QStringList foldedColumns;
-        for (const QString& c : s.columns)
-            foldedColumns << QStringLiteral("%1(%2)").arg(QLatin1String(kFoldFunction), c);
-        const QString fill = QStringLiteral("INSERT INTO %1(rowid, %2) SELECT %3, %4 FROM %5 WHERE %3 >= ?1 AND %3 < ?2")
-                                 .arg(fts, s.columns.join(QStringLiteral(", ")), key,
-                                      foldedColumns.join(QStringLiteral(", ")), content);
+        SqliteQuery read(db, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 >= ?1 AND %1 < ?2 ORDER BY %1")
+                                 .arg(key, s.columns.join(QStringLiteral(", ")), content),
+                         kContext);
+        QStringList parameters;
+        for (int c = 0; c < s.columns.size(); ++c)
+            parameters << QStringLiteral("?%1").arg(c + 2);
+        SqliteQuery insert(db, QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (?1, %3)")
+                                   .arg(fts, s.columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", "))),
+                           kContext);
+        // While one batch is indexed here, the next one is split into words on another thread.
+        const auto prepareFrom = [&](qint64 from) {
+            return std::async(
+                std::launch::async,
+                [&words](std::vector<PreparedRow> rows) {
+                    words.prepare(rows);
+                    return rows;
+                },
+                readRows(read, from, std::min(from + kChunk, high + 1)));
+        };
+        std::future<std::vector<PreparedRow>> next = prepareFrom(low);
         for (qint64 from = low; from <= high; from += kChunk) {
-            int changes = 0;
-            integer(db, fill, from, std::min(from + kChunk, high + 1), &changes);
-            done += changes;
+            const std::vector<PreparedRow> rows = next.get();
+            if (from + kChunk <= high)
+                next = prepareFrom(from + kChunk);
+            insertRows(insert, rows, words);
+            done += qint64(rows.size());
             if (progress && !progress(std::min(done, total), total))
                 throw Cancelled();
         }

@@ -29,7 +29,9 @@ struct Cancelled : std::runtime_error {
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 // Removes whatever is there of the index (tables and triggers), makes it anew and indexes
-// every row. Runs inside the caller's transaction; throws data::DbError on a database failure.
+// every row, splitting the next rows' texts into words on a second thread while this one
+// writes (see fulltexttokens.h). Runs inside the caller's transaction on the caller's thread;
+// throws data::DbError on a database failure.
 void buildIndex(sqlite3* db, const Progress& progress = {});
 
 // Removes the index and its triggers (a file for an older program, or one to be filled fast).

@@ -27,6 +27,13 @@ void SqliteQuery::bind(int at, const QString& text)
 
 void SqliteQuery::bind(int at, qint64 value) { sqlite3_bind_int64(stmt_, at, value); }
 
+void SqliteQuery::bindUtf8(int at, std::string_view utf8)
+{
+    sqlite3_bind_text(stmt_, at, utf8.data(), int(utf8.size()), SQLITE_STATIC);
+}
+
+void SqliteQuery::bindNull(int at) { sqlite3_bind_null(stmt_, at); }
+
 int SqliteQuery::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
 
 bool SqliteQuery::step()
@@ -50,6 +57,12 @@ qint64 SqliteQuery::integer(int i) const { return sqlite3_column_int64(stmt_, i)
 QString SqliteQuery::text(int i) const
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)), sqlite3_column_bytes(stmt_, i));
+}
+
+std::string_view SqliteQuery::utf8(int i) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return bytes ? std::string_view(bytes, std::size_t(sqlite3_column_bytes(stmt_, i))) : std::string_view();
 }
 
 void execSql(sqlite3* db, const QString& sql, const QString& context)

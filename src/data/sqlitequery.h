@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <string_view>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -18,6 +20,9 @@ public:
 
     void bind(int at, const QString& text);
     void bind(int at, qint64 value);
+    // Binds bytes that stay where they are until the statement is reset: no copy.
+    void bindUtf8(int at, std::string_view utf8);
+    void bindNull(int at);
     int parameterCount() const;
     // true while a row is available.
     bool step();
@@ -26,6 +31,8 @@ public:
     bool isNull(int i) const;
     qint64 integer(int i) const;
     QString text(int i) const;
+    // The column's UTF-8 bytes, valid until the next step; empty for NULL.
+    std::string_view utf8(int i) const;
 
     [[noreturn]] void fail() const;
 
