@@ -215,10 +215,12 @@ void buildIndex(sqlite3* db, const Progress& progress)
         SqliteQuery insert(db, QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (?1, %3)")
                                    .arg(fts, s.columns.join(QStringLiteral(", ")), parameters.join(QStringLiteral(", "))),
                            kContext);
-        // While one batch is indexed here, the next one is split into words on another thread.
+        // While one batch is indexed here, the next one is split into words on another thread
+        // (unicode61 allocates through SQLite, which must then be built thread-safe).
+        const std::launch where = sqlite3_threadsafe() ? std::launch::async : std::launch::deferred;
         const auto prepareFrom = [&](qint64 from) {
             return std::async(
-                std::launch::async,
+                where,
                 [&words](std::vector<PreparedRow> rows) {
                     words.prepare(rows);
                     return rows;
