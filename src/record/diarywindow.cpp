@@ -1,6 +1,5 @@
 #include "record/diarywindow.h"
 
-#include "core/dates.h"
 #include "core/patientrules.h"
 #include "core/recordkinds.h"
 #include "core/settings.h"
@@ -8,36 +7,26 @@
 #include "data/datasetmodel.h"
 #include "data/fieldbinding.h"
 #include "data/storing.h"
-#include "platform/desktop.h"
-#include "record/datefieldbinding.h"
-#include "record/paramnames.h"
-#include "record/textfieldshow.h"
+#include "record/datecolumndelegate.h"
+#include "record/parameterrowsmodel.h"
 #include "widgets/appcontext.h"
-#include "widgets/filedialogservice.h"
-#include "widgets/fileview.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
 #include "widgets/openeditors.h"
+#include "widgets/recordkinddelegate.h"
 
-#include "calc/calcwindow.h"
-#include "graphs/graphcfgwindow.h"
 
 #include <utility>
-#include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,242 +37,12 @@ using data::errorText;
 
 namespace {
 
-const QString kDocumentFilter = QStringLiteral("все файлы|*.*|сканы|*.jpg|документы|*.pdf;*.doc;*.docx");
-const QString kNewestFirstThenKindSql = QStringLiteral("select * from fdata order by dateinvest desc, type1");
-// Fields a diary record shares with a buffer row, in table order.
-const QStringList kCopiedFields = {
-    QStringLiteral("dateinvest"), QStringLiteral("type1"), QStringLiteral("test"), QStringLiteral("value"),
-    QStringLiteral("p1"),         QStringLiteral("p2"),    QStringLiteral("p3"),   QStringLiteral("p4"),
-    QStringLiteral("p5"),         QStringLiteral("p6"),    QStringLiteral("p7"),   QStringLiteral("p8"),
-    QStringLiteral("p9"),         QStringLiteral("p10"),   QStringLiteral("text1"), QStringLiteral("file_pic"),
-};
-constexpr int kDateColumn = 0;
-constexpr int kKindColumn = 1;
-
 bool isEditing(const Dataset& ds)
 {
     return ds.state() == Dataset::State::Edit || ds.state() == Dataset::State::Insert;
 }
 
-// The date column: typed through the mask, refused with a message unless it is a real date.
-class DateDelegate final : public QStyledItemDelegate {
-public:
-    DateDelegate(widgets::MessageService& messages, QObject* parent)
-        : QStyledItemDelegate(parent), messages_(messages)
-    {
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* editor = new QLineEdit(parent);
-        editor->setObjectName(QStringLiteral("dateEditor"));
-        editor->setInputMask(QString::fromLatin1(core::kDateInputMask));
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        const QString typed = static_cast<QLineEdit*>(editor)->text();
-        if (typed == index.data(Qt::EditRole).toString())
-            return;
-        QString value;
-        if (!core::isBlankDate(typed)) {
-            if (!core::fromStoredDate(typed).isValid()) {
-                messages_.warning(DateFieldBinding::invalidDateMessage(typed));
-                return;
-            }
-            value = typed;
-        }
-        try {
-            model->setData(index, value);
-        } catch (const std::exception& e) {
-            messages_.error(errorText(e));
-        }
-    }
-
-protected:
-    // Enter on a half-filled mask must reach setModelData too, so the user reads why it is refused.
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        auto* editor = qobject_cast<QLineEdit*>(object);
-        if (editor && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-
-private:
-    widgets::MessageService& messages_;
-};
-
-// The kind column: icon and caption of the stored code, a drop-down of the 28 kinds to change it.
-class KindDelegate final : public QStyledItemDelegate {
-public:
-    KindDelegate(widgets::MessageService& messages, QObject* parent)
-        : QStyledItemDelegate(parent), messages_(messages)
-    {
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        auto* editor = new QComboBox(parent);
-        editor->setObjectName(QStringLiteral("kindEditor"));
-        editor->setMaxVisibleItems(core::kRecordKindCount);
-        for (int i = 0; i < core::kRecordKindCount; ++i) {
-            const core::RecordKind& kind = core::recordKind(i);
-            editor->addItem(widgets::recordKindIcon(i), QString::fromUtf8(kind.gridCaption),
-                            QString::fromLatin1(kind.code));
-        }
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        static_cast<QComboBox*>(editor)->setCurrentIndex(core::recordKindIndex(index.data(Qt::EditRole).toString()));
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        const QVariant code = static_cast<QComboBox*>(editor)->currentData();
-        if (!code.isValid() || code.toString() == index.data(Qt::EditRole).toString())
-            return;
-        try {
-            model->setData(index, code);
-        } catch (const std::exception& e) {
-            messages_.error(errorText(e));
-        }
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QString code = index.data(Qt::EditRole).toString();
-        option->text = core::recordKindCaption(code);
-        const QIcon icon = widgets::recordKindIcon(core::recordKindIndex(code));
-        if (!icon.isNull()) {
-            option->icon = icon;
-            option->features |= QStyleOptionViewItem::HasDecoration;
-            option->decorationSize = QSize(16, 16);
-        }
-    }
-
-private:
-    widgets::MessageService& messages_;
-};
-
 }  // namespace
-
-namespace diary {
-
-// Five parameter values of the current diary record shown as rows, each labelled with the
-// patient's name for it. A blank name leaves the row unlabelled; its value is kept all the same.
-class ParameterRowsModel final : public QAbstractTableModel {
-public:
-    ParameterRowsModel(Dataset& dataset, int firstNumber, std::function<void(const QString&)> refuse,
-                       QObject* parent)
-        : QAbstractTableModel(parent), dataset_(dataset), first_(firstNumber), refuse_(std::move(refuse))
-    {
-        labels_.resize(kRows);
-        const auto changed = [this] {
-            emit dataChanged(index(0, 0), index(kRows - 1, 0));
-            emit headerDataChanged(Qt::Vertical, 0, kRows - 1);
-        };
-        connect(&dataset_, &Dataset::currentRowChanged, this, changed);
-        connect(&dataset_, &Dataset::dataReset, this, changed);
-        connect(&dataset_, &Dataset::stateChanged, this, changed);
-        connect(&dataset_, &Dataset::rowChanged, this, [this, changed](int row) {
-            if (row == dataset_.currentRow())
-                changed();
-        });
-    }
-
-    void setLabels(const QStringList& labels)
-    {
-        for (int i = 0; i < kRows; ++i)
-            labels_[i] = labels.value(i);
-        emit headerDataChanged(Qt::Vertical, 0, kRows - 1);
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kRows; }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole) || !hasRecord())
-            return {};
-        const QVariant v = dataset_.value(dataset_.currentRow(), dataset_.fieldIndex(fieldName(index.row())));
-        if (v.isNull() || !v.isValid())
-            return QString();
-        bool ok = false;
-        const double d = v.toDouble(&ok);
-        return ok ? QLocale().toString(d, 'g', 15) : v.toString();
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (!index.isValid() || role != Qt::EditRole || !hasRecord())
-            return false;
-        const QString text = value.toString().trimmed();
-        QVariant number;
-        if (!text.isEmpty()) {
-            bool ok = false;
-            double d = QLocale().toDouble(text, &ok);
-            if (!ok)
-                d = QLocale::c().toDouble(text, &ok);
-            if (!ok) {
-                refuse_(QStringLiteral("«%1» не является числом. Введите число, например 120 или 36,6.").arg(text));
-                return false;
-            }
-            number = d;
-        }
-        try {
-            dataset_.setFieldValue(fieldName(index.row()), number);
-        } catch (const std::exception& e) {
-            refuse_(errorText(e));
-            return false;
-        }
-        return true;
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        if (orientation == Qt::Vertical)
-            return labels_.value(section);
-        return QStringLiteral("Значение");
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        return hasRecord() ? f | Qt::ItemIsEditable : f;
-    }
-
-private:
-    static constexpr int kRows = 5;
-
-    QString fieldName(int row) const { return QStringLiteral("p%1").arg(first_ + row); }
-    bool hasRecord() const { return dataset_.isOpen() && dataset_.currentRow() >= 0; }
-
-    Dataset& dataset_;
-    int first_;
-    std::function<void(const QString&)> refuse_;
-    QStringList labels_;
-};
-
-}  // namespace diary
 
 // ---------------------------------------------------------------------------------------------
 
@@ -595,8 +354,9 @@ void TfmPntData1::bindRecordList()
                               {QStringLiteral("type1"), QStringLiteral("Тип")}});
     auto* link = new data::DatasetViewLink(pDBGridEh1, recordModel_);
     connect(link, &data::DatasetViewLink::failed, this, [this](const QString& m) { ctx_.messages->error(m); });
-    pDBGridEh1->setItemDelegateForColumn(kDateColumn, new DateDelegate(*ctx_.messages, pDBGridEh1));
-    pDBGridEh1->setItemDelegateForColumn(kKindColumn, new KindDelegate(*ctx_.messages, pDBGridEh1));
+    pDBGridEh1->setItemDelegateForColumn(kDateColumn, new DateColumnDelegate(*ctx_.messages, pDBGridEh1));
+    pDBGridEh1->setItemDelegateForColumn(
+        kKindColumn, new widgets::RecordKindDelegate([this](const QString& m) { ctx_.messages->error(m); }, pDBGridEh1));
     pDBGridEh1->setColumnWidth(kDateColumn, 92);
     pDBGridEh1->horizontalHeader()->setStretchLastSection(true);
 
@@ -800,6 +560,12 @@ bool TfmPntData1::hasCurrentRecord() const
     return d.isOpen() && d.currentRow() >= 0;
 }
 
+void TfmPntData1::requireCurrentRecord() const
+{
+    if (!hasCurrentRecord())
+        throw data::DbError(QStringLiteral("В дневнике нет записи: сначала добавьте запись."));
+}
+
 void TfmPntData1::stampPatient()
 {
     ctx_.dm->fdqMain->setFieldValue(QStringLiteral("data_last"), TdmDoctor::today());
@@ -878,347 +644,4 @@ void TfmPntData1::setText1(const QString& text)
 void TfmPntData1::refuseValue(const QString& message)
 {
     ctx_.messages->warning(message);
-}
-
-namespace {
-
-void requireRecord(bool present)
-{
-    if (!present)
-        throw data::DbError(QStringLiteral("В дневнике нет записи: сначала добавьте запись."));
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Records
-
-void TfmPntData1::tbtnAddRec21Click()
-{
-    run([this] {
-        Dataset& d = *ctx_.dm->fdqData;
-        const qint64 key = appendDiaryRow();
-        d.edit();
-        d.setFieldValue(QStringLiteral("type1"), QStringLiteral("inform"));
-        stampPatient();
-        rereadNewestFirst();
-        goToRecord(key);
-    });
-}
-
-void TfmPntData1::tbtnDeleteRec21Click()
-{
-    run([this] {
-        if (hasCurrentRecord())
-            ctx_.dm->fdqData->deleteRecord();  // the data module asks "Удалить?"
-    });
-}
-
-void TfmPntData1::tbtnDouble1Click()
-{
-    run([this] {
-        requireRecord(hasCurrentRecord());
-        Dataset& d = *ctx_.dm->fdqData;
-        const QVector<QVariant> source = d.currentValues();
-        const qint64 key = appendDiaryRow();
-        d.edit();
-        for (int i = 0; i < d.fieldCount() && i < source.size(); ++i) {
-            if (d.field(i).tableColumn && !d.field(i).autoIncrement)
-                d.setFieldValue(i, source[i]);
-        }
-        stampPatient();
-        setFilterSilently(core::kAllRecordsIndex);
-        reread(kNewestFirstThenKindSql);
-        goToRecord(key);
-    });
-}
-
-void TfmPntData1::DBComboBoxEh2Change(int index)
-{
-    run([this, index] {
-        const Qt::SortOrder order = Qt::DescendingOrder;
-        pDBGridEh1->horizontalHeader()->setSortIndicator(index == core::kAllRecordsIndex ? kDateColumn : -1, order);
-        reread(core::diaryFilterSql(index));
-    });
-}
-
-void TfmPntData1::sortBy(const QString& field, int column)
-{
-    const bool wasAscending = IsASCSort2;
-    IsASCSort2 = !IsASCSort2;
-    run([&] {
-        setFilterSilently(core::kAllRecordsIndex);
-        pDBGridEh1->horizontalHeader()->setSortIndicator(column,
-                                                         wasAscending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        reread(QStringLiteral("select * from fdata order by ") + field
-               + (wasAscending ? QStringLiteral(" DESC") : QStringLiteral(" ASC")));
-    });
-}
-
-void TfmPntData1::tbtnSortDateClick()
-{
-    sortBy(QStringLiteral("dateinvest"), kDateColumn);
-}
-
-void TfmPntData1::tbtnSortTypeClick()
-{
-    sortBy(QStringLiteral("type1"), kKindColumn);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Text
-
-void TfmPntData1::tbtnSendToConcl2Click()
-{
-    run([this] {
-        requirePatient();
-        // An empty diary has no text to send; the old conclusion must not be wiped by it.
-        requireRecord(hasCurrentRecord());
-        if (dbmDiary2->textCursor().hasSelection())
-            dbmDiary2->copy();
-        TdmDoctor& dm = *ctx_.dm;
-        dm.fdqMain->setFieldValue(QStringLiteral("conclusion"), recordText());
-    });
-}
-
-void TfmPntData1::tbtnPasteHistoryClick()
-{
-    run([this] {
-        requirePatient();
-        const QString history = ctx_.dm->fdqMain->asString(QStringLiteral("ar_hyst"));
-        if (history.trimmed().isEmpty()) {
-            ctx_.messages->warning(QStringLiteral("Запись истории болезни пациента отсутствует!"));
-            return;
-        }
-        requireRecord(hasCurrentRecord());
-        setText1(core::withHistoryInFront(history, recordText()));
-    });
-}
-
-void TfmPntData1::tbtnAddPharmClick()
-{
-    run([this] {
-        Dataset& d = *ctx_.dm->fdqData;
-        const qint64 key = appendDiaryRow();
-        stampPatient();
-        rereadNewestFirst();
-        goToRecord(key);
-        d.edit();
-        d.setFieldValue(QStringLiteral("type1"), QStringLiteral("drug"));
-        const QString cure = ctx_.dm->fdqMain->asString(QStringLiteral("cure"));
-        if (cure.trimmed().isEmpty()) {
-            ctx_.messages->warning(QStringLiteral("Запись лечения пациента отсутствует!"));
-            return;
-        }
-        setText1(cure + QStringLiteral("\r\n") + recordText());
-    });
-}
-
-void TfmPntData1::tbtnCancel2Click()
-{
-    dbmDiary2->undo();
-}
-
-void TfmPntData1::tbtnClear2Click()
-{
-    run([this] {
-        requireRecord(hasCurrentRecord());
-        // Through the editor, so "Отменить" brings the text back.
-        QTextCursor cursor = dbmDiary2->textCursor();
-        cursor.select(QTextCursor::Document);
-        cursor.removeSelectedText();
-        dbmDiary2->setTextCursor(cursor);
-        dbmDiary2->setFocus();
-    });
-}
-
-void TfmPntData1::tbtnDelHyphenClick()
-{
-    run([this] {
-        requireRecord(hasCurrentRecord());
-        setText1(core::joinLines(recordText()));
-    });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Documents
-
-void TfmPntData1::openDocument(const QString& fileName)
-{
-    widgets::FileView(ctx_, widgets::documentPath(documentsFolder(), fileName), fileName);
-}
-
-void TfmPntData1::tbtnDocShowClick()
-{
-    run([this] {
-        requireRecord(hasCurrentRecord());
-        const QString fileName = ctx_.dm->fdqData->asString(QStringLiteral("file_pic"));
-        if (fileName.trimmed().isEmpty()) {
-            ctx_.messages->warning(QStringLiteral("К записи не прикреплен документ."));
-            return;
-        }
-        const QString path = widgets::documentPath(documentsFolder(), fileName);
-        const QFileInfo info(path);
-        if (!info.isFile()) {
-            ctx_.messages->warning(QStringLiteral("Файл ") + path + QStringLiteral(" не найден!"));
-            return;
-        }
-        if (!info.isReadable()) {
-            ctx_.messages->warning(QStringLiteral("Файл ") + path + QStringLiteral(" недоступен для чтения!"));
-            return;
-        }
-        openDocument(fileName);
-    });
-}
-
-void TfmPntData1::pDBGridEh1DblClick()
-{
-    run([this] {
-        if (!hasCurrentRecord())
-            return;
-        const QString fileName = ctx_.dm->fdqData->asString(QStringLiteral("file_pic"));
-        if (!fileName.trimmed().isEmpty() && QFileInfo(widgets::documentPath(documentsFolder(), fileName)).isFile())
-            openDocument(fileName);
-    });
-}
-
-void TfmPntData1::sbtnFileClick()
-{
-    run([this] {
-        requireRecord(hasCurrentRecord());
-        const QString folder = documentsFolder();
-        const QString chosen = ctx_.files->openFile(QStringLiteral("Выбор файла"), folder, kDocumentFilter);
-        // A cancelled dialog keeps the record's document: dropping the link would lose it.
-        if (chosen.isEmpty())
-            return;
-        const QFileInfo info(chosen);
-        const QString folderPath = QFileInfo(folder).canonicalFilePath();
-        if (folderPath.isEmpty() || info.absoluteDir().canonicalPath() != folderPath) {
-            ctx_.messages->warning(QStringLiteral("Документ должен лежать в папке документов %1. "
-                                                  "Положите файл %2 в эту папку и выберите его снова.")
-                                       .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(chosen)));
-            return;
-        }
-        // Names are kept in lower case; where the file system tells cases apart, a name that
-        // would then point nowhere is kept as it is.
-        const QString name = info.fileName();
-        const QString lower = name.toLower();
-        const bool lowerFound = lower == name || QFileInfo::exists(widgets::documentPath(folder, lower));
-        ctx_.dm->fdqData->setFieldValue(QStringLiteral("file_pic"), lowerFound ? lower : name);
-    });
-}
-
-// The viewer, the buffer and the document window are made once at start-up.
-void TfmPntData1::tbtnPicsShowClick() { run([this] { ctx_.showPictureViewer(); }); }
-
-void TfmPntData1::tbtnBufferClick() { run([this] { ctx_.showBuffer(); }); }
-
-void TfmPntData1::sbtnRenameClick()
-{
-    run([this] {
-        requireRecord(hasCurrentRecord());
-        ctx_.showDocumentWindow();
-    });
-}
-
-void TfmPntData1::sbtnAddRenameClick()
-{
-    run([this] {
-        const qint64 key = appendDiaryRow();
-        ctx_.dm->fdqData->edit();
-        ctx_.dm->fdqData->setFieldValue(QStringLiteral("type1"), QStringLiteral("inform"));
-        stampPatient();
-        rereadNewestFirst();
-        goToRecord(key);
-        ctx_.showDocumentWindow();
-    });
-}
-
-void TfmPntData1::tbtnGraphCatalogClick()
-{
-    const QString chosen =
-        ctx_.files->openFile(QStringLiteral("Каталог файлов"), documentsFolder(), QStringLiteral("*.*|*.*|*.jpg"));
-    if (!chosen.isEmpty() && !ctx_.desktop->openFile(chosen))
-        ctx_.messages->warning(QStringLiteral("Не удалось открыть файл ") + chosen);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Windows opened from the diary
-
-void TfmPntData1::tbtnCalcClick()
-{
-    TfmCalc calc(*ctx_.messages, this);
-    calc.exec();
-}
-
-void TfmPntData1::tbtnGraphClick()
-{
-    // A value still being typed belongs to this record, not to the one the graph leaves current.
-    widgets::commitOpenEditors(this);
-    // The record list stops redrawing while the graph walks through the records.
-    if (TfmGraphCfg::showModal(ctx_, this, true)) {
-        setFilterSilently(core::kAllRecordsIndex);  // the graph left the diary unfiltered
-        updateRecordCount();
-    }
-}
-
-void TfmPntData1::tbtnHystClick()
-{
-    TfmTextFieldShow history(ctx_, this);
-    history.exec();
-}
-
-// The new names label the value rows the next time the diary is shown.
-void TfmPntData1::tbtnParamEdit2Click()
-{
-    TfmPrmNameEdit names(ctx_, this);
-    names.exec();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Transfer buffer
-
-void TfmPntData1::tbtnMoveToBufClick()
-{
-    run([this] {
-        requireRecord(hasCurrentRecord());
-        Dataset& d = *ctx_.dm->fdqData;
-        Dataset& b = *ctx_.dm->fdqBuffer;
-        if (!b.isOpen())
-            b.open();
-        b.append();
-        b.setFieldValue(QStringLiteral("number"), d.asInt(QStringLiteral("number")));
-        b.setFieldValue(QStringLiteral("number1"), d.asInt(QStringLiteral("number1")));
-        for (const QString& field : kCopiedFields)
-            b.setFieldValue(field, d.fieldByName(field));
-        b.post();
-    });
-}
-
-void TfmPntData1::tbtnAddFromBufferClick()
-{
-    run([this] {
-        requirePatient();
-        Dataset& d = *ctx_.dm->fdqData;
-        Dataset& b = *ctx_.dm->fdqBuffer;
-        if (!b.isOpen())
-            b.open();
-        // An empty buffer adds nothing: a blank record would only have to be deleted again.
-        if (b.recordCount() == 0) {
-            ctx_.messages->information(QStringLiteral("Буфер пуст: добавлять нечего."));
-            return;
-        }
-        b.first();
-        while (!b.eof()) {
-            appendDiaryRow();
-            d.edit();
-            for (const QString& field : kCopiedFields)
-                d.setFieldValue(field, b.fieldByName(field));
-            d.post();
-            b.next();
-        }
-        rereadNewestFirst();
-        d.first();
-        d.edit();
-    });
 }

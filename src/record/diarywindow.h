@@ -24,7 +24,9 @@ class ParameterRowsModel;
 }
 
 // The diary of one patient: the dated records of the current row of fdqMain, their text,
-// comment, document link and the ten parameter values. One showing is one transaction.
+// comment, document link and the ten parameter values. The window, its layout and its shared
+// steps are in diarywindow.cpp; the record commands in diaryrecords.cpp, the text tools and the
+// transfer buffer in diarytexttools.cpp.
 class TfmPntData1 : public QDialog {
     Q_OBJECT
 public:
@@ -77,6 +79,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kDateColumn = 0;
+    static constexpr int kKindColumn = 1;
+
     void buildLayout();
     QToolBar* buildCommandBar();
     QWidget* buildRecordColumn();
@@ -119,6 +124,8 @@ private:
     void updateRecordCount();
     void openDocument(const QString& path);
     bool hasCurrentRecord() const;
+    void requireCurrentRecord() const;  // throws the "no record" message
+    void addInformRecord();
     QString documentsFolder() const;
     QString recordText() const;
     void setText1(const QString& text);
