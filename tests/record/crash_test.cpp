@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <string>
 
 using namespace diarytest;
 using recordtest::typeInto;
@@ -27,6 +28,14 @@ const char* const kDriverVariable = "QUORVALE_CRASH_DRIVER";
 class CrashDriver : public DiaryTest {
 protected:
     static void say(const QString& line) { std::cout << line.toStdString() << std::endl; }
+    // After a store the driver waits until the test lets it go on, so the kill always finds
+    // the file just after that store and never in the middle of the next one.
+    static void stored(int point)
+    {
+        say(QStringLiteral("stored %1").arg(point));
+        std::string go;
+        std::getline(std::cin, go);
+    }
 };
 
 // Run only as the child of the test below.
@@ -37,7 +46,7 @@ TEST_F(CrashDriver, VisitWithTheDiaryLeftOpen)
     say(QStringLiteral("db ") + dbPath);
     openData();
     dm->fdqMain->append();  // the new patient and its first record
-    say(QStringLiteral("stored 1"));
+    stored(1);
 
     TfmDataEdit card(context);
     card.show();
@@ -45,7 +54,7 @@ TEST_F(CrashDriver, VisitWithTheDiaryLeftOpen)
     typeInto(recordtest::child<QLineEdit>(card, "dbedFAM1"), QStringLiteral("Кузнецова"));
     recordtest::child<QPushButton>(card, "bbtnOK")->click();
     QApplication::processEvents();
-    say(QStringLiteral("stored 2"));
+    stored(2);
 
     openDiary(dm->fdqMain->asInt(QStringLiteral("number")));
     click("tbtnAddRec21");
@@ -53,7 +62,7 @@ TEST_F(CrashDriver, VisitWithTheDiaryLeftOpen)
     window->pDBGridEh1->setFocus();
     window->pDBGridEh1->setCurrentIndex(window->pDBGridEh1->model()->index(1, 0));  // leaves the record
     QApplication::processEvents();
-    say(QStringLiteral("stored 3"));
+    stored(3);
 
     click("tbtnAddRec21");
     typeInto(window->dbmDiary2, QStringLiteral("АД 150/90"));
@@ -65,7 +74,8 @@ TEST_F(CrashDriver, VisitWithTheDiaryLeftOpen)
     }
 }
 
-// Reads the child's lines until `wanted`; the path of its database comes first.
+// Reads the child's lines until `wanted`, letting it go on past every earlier store; the path
+// of its database comes first.
 bool waitFor(QProcess& child, const QString& wanted, QString& dbPath)
 {
     if (!child.waitForStarted(30000))
@@ -79,6 +89,8 @@ bool waitFor(QProcess& child, const QString& wanted, QString& dbPath)
                 dbPath = line.mid(3);
             if (line == wanted)
                 return true;
+            if (line.startsWith(QStringLiteral("stored ")))
+                child.write("go\n");
         }
     }
     return false;
