@@ -102,14 +102,20 @@ void TfmPntData1::tbtnDelHyphenClick()
 // ---------------------------------------------------------------------------------------------
 // Transfer buffer
 
+Dataset& TfmPntData1::openBuffer()
+{
+    Dataset& buffer = *ctx_.dm->fdqBuffer;
+    if (!buffer.isOpen())
+        buffer.open();
+    return buffer;
+}
+
 void TfmPntData1::tbtnMoveToBufClick()
 {
     run([this] {
         requireCurrentRecord();
         Dataset& d = *ctx_.dm->fdqData;
-        Dataset& b = *ctx_.dm->fdqBuffer;
-        if (!b.isOpen())
-            b.open();
+        Dataset& b = openBuffer();
         b.append();
         b.setFieldValue(QStringLiteral("number"), d.asInt(QStringLiteral("number")));
         b.setFieldValue(QStringLiteral("number1"), d.asInt(QStringLiteral("number1")));
@@ -124,9 +130,7 @@ void TfmPntData1::tbtnAddFromBufferClick()
     run([this] {
         requirePatient();
         Dataset& d = *ctx_.dm->fdqData;
-        Dataset& b = *ctx_.dm->fdqBuffer;
-        if (!b.isOpen())
-            b.open();
+        Dataset& b = openBuffer();
         // An empty buffer adds nothing: a blank record would only have to be deleted again.
         if (b.recordCount() == 0) {
             ctx_.messages->information(QStringLiteral("Буфер пуст: добавлять нечего."));

@@ -16,6 +16,7 @@ class QToolButton;
 class QAction;
 
 namespace data {
+class Dataset;
 class DatasetModel;
 }
 
@@ -126,6 +127,7 @@ private:
     bool hasCurrentRecord() const;
     void requireCurrentRecord() const;  // throws the "no record" message
     void addInformRecord();
+    data::Dataset& openBuffer();  // the transfer buffer, read when first needed
     QString documentsFolder() const;
     QString recordText() const;
     void setText1(const QString& text);
