@@ -155,7 +155,7 @@ void insertRows(SqliteQuery& insert, const std::vector<PreparedRow>& rows, WordP
             if (row.texts[c].isNull)
                 insert.bindNull(int(c) + 2);
             else
-                insert.bindUtf8(int(c) + 2, row.texts[c].text);
+                insert.bindInPlace(int(c) + 2, row.texts[c].text);
         }
         insert.step();
     }

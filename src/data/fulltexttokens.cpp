@@ -5,6 +5,7 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -60,15 +61,38 @@ int recordWord(void* context, int flags, const char* word, int size, int start, 
 
 }  // namespace
 
-void foldYo(std::string& folded)
+namespace {
+
+bool yoAt(const unsigned char* p) { return ((p[0] == 0xD1) & (p[1] == 0x91)) | ((p[0] == 0xD0) & (p[1] == 0x81)); }
+
+}  // namespace
+
+void foldYo(std::string& utf8)
 {
-    for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
-        const auto a = static_cast<unsigned char>(folded[i]);
-        const auto b = static_cast<unsigned char>(folded[i + 1]);
-        if ((a == 0xD1 && b == 0x91) || (a == 0xD0 && b == 0x81)) {
-            folded[i] = char(0xD0);
-            folded[i + 1] = char(b == 0x91 ? 0xB5 : 0x95);
-            ++i;
+    auto* bytes = reinterpret_cast<unsigned char*>(utf8.data());
+    const std::size_t pairs = utf8.size() < 2 ? 0 : utf8.size() - 1;
+    // "ё" is rare in typed text: a block is looked at byte by byte only when it holds one, and
+    // the test over a whole block is one the compiler does many bytes at a time.
+    constexpr std::size_t kBlock = 64;
+    for (std::size_t start = 0; start < pairs; start += kBlock) {
+        const std::size_t count = std::min(kBlock, pairs - start);
+        const unsigned char* block = bytes + start;
+        bool any = false;
+        if (count == kBlock) {
+            for (std::size_t i = 0; i < kBlock; ++i)
+                any |= yoAt(block + i);
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                any |= yoAt(block + i);
+        }
+        if (!any)
+            continue;
+        // A folded pair starts with D0 B5 or D0 95: its second byte never starts another one.
+        for (std::size_t i = start; i < start + count; ++i) {
+            if (yoAt(bytes + i)) {
+                bytes[i + 1] = bytes[i] == 0xD1 ? 0xB5 : 0x95;
+                bytes[i] = 0xD0;
+            }
         }
     }
 }
@@ -93,6 +117,9 @@ public:
     void deleteUnicode61(Fts5Tokenizer* tokenizer) const { real_.xDelete(tokenizer); }
     int splitWithUnicode61(Fts5Tokenizer* tokenizer, PreparedText& text) const
     {
+        // About one word in ten bytes of Russian text.
+        text.wordBytes.reserve(text.text.size());
+        text.words.reserve(text.text.size() / 8 + 1);
         return real_.xTokenize(tokenizer, &text, FTS5_TOKENIZE_DOCUMENT, text.text.data(), int(text.text.size()),
                                &recordWord);
     }

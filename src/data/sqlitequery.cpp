@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace data {
 
 SqliteQuery::SqliteQuery(sqlite3* db, const QString& sql, const QString& context) : db_(db), context_(context)
@@ -27,9 +29,12 @@ void SqliteQuery::bind(int at, const QString& text)
 
 void SqliteQuery::bind(int at, qint64 value) { sqlite3_bind_int64(stmt_, at, value); }
 
-void SqliteQuery::bindUtf8(int at, std::string_view utf8)
+void SqliteQuery::bindInPlace(int at, const std::string& utf8)
 {
-    sqlite3_bind_text(stmt_, at, utf8.data(), int(utf8.size()), SQLITE_STATIC);
+    // Told its length, SQLite copies the text once more to end it with a NUL when it is read;
+    // a text holding a NUL of its own must be bound by length all the same.
+    const bool terminated = std::strlen(utf8.c_str()) == utf8.size();
+    sqlite3_bind_text(stmt_, at, utf8.c_str(), terminated ? -1 : int(utf8.size()), SQLITE_STATIC);
 }
 
 void SqliteQuery::bindNull(int at) { sqlite3_bind_null(stmt_, at); }

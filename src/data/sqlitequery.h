@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -20,8 +21,9 @@ public:
 
     void bind(int at, const QString& text);
     void bind(int at, qint64 value);
-    // Binds bytes that stay where they are until the statement is reset: no copy.
-    void bindUtf8(int at, std::string_view utf8);
+    // Binds a string that stays where it is until the statement is reset. No copy is made,
+    // and whoever reads the value (a function, a virtual table) gets these very bytes.
+    void bindInPlace(int at, const std::string& utf8);
     void bindNull(int at);
     int parameterCount() const;
     // true while a row is available.

@@ -19,15 +19,19 @@ const char* const kTexts[] = {
     "a*b NEAR(x) AND: \"кавычки\" - ( * :",
     "повтор повтор ПОВТОР повтор",
     "слово-через-дефис x_y 3D-ЭхоКГ",
+    // "ё" at both sides of the 64-byte blocks the fold looks through, and as the last letter.
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaёbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbЁ",
 };
 
 // Diary keys in batches far apart, with empty key ranges between them.
 const int kRecordKeys[] = {1, 2, 7001, 12000, 30000};
+static_assert(2 * std::size(kRecordKeys) >= std::size(kTexts), "every text must reach a record");
 
 void addRows(const TestDb& db)
 {
     db.exec(QStringLiteral("insert into fmain (number, fam, ds_main, conclusion) values "
                            "(1, 'Иванова', 'Ёмкостная гипертензия', null), (9000, 'Петрова', '', 'Café')"));
+    // Every text once at least, in one column or the other.
     int text = 0;
     const int count = int(std::size(kTexts));
     for (int key : kRecordKeys) {
@@ -38,7 +42,7 @@ void addRows(const TestDb& db)
         db.exec(QStringLiteral("insert into fdata (number, number1, text1, test) values (1, %1, %2, %3)")
                     .arg(key)
                     .arg(quoted(kTexts[text % count]), quoted(kTexts[(text + 1) % count])));
-        ++text;
+        text += 2;
     }
 }
 
@@ -76,7 +80,7 @@ TEST(FullTextIndexTest, TheBuildIndexesExactlyTheWordsTheTriggersDo)
     const auto term = [&](const QString& t) {
         return std::count_if(words.begin(), words.end(), [&](const QVariantList& w) { return w.at(1).toString() == t; });
     };
-    EXPECT_EQ(term(QStringLiteral("елки")), 1);  // folded "ё"
+    EXPECT_EQ(term(QStringLiteral("елки")), 2);  // folded "ё", in the first and the last record
     EXPECT_EQ(term(QStringLiteral("ёлки")), 0);
     // The building connection's tokenizer took the words as unicode61 makes them, and nothing
     // else: changes and deletes through the triggers leave a sound index.
