@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/storing.h"
 
 #include <sqlite3.h>
 
@@ -39,8 +40,7 @@ void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes
     QList<CodeListChange> ordered = changes;
     std::sort(ordered.begin(), ordered.end(),
               [](const CodeListChange& a, const CodeListChange& b) { return a.patient < b.patient; });
-    connection.startTransaction();
-    try {
+    inOneTransaction(connection, [&] {
         // One statement for every patient: the list read is part of the condition.
         Statement st(connection, QStringLiteral("update fmain set icd10s = ? where number = ? and icd10s is ?"));
         int done = 0;
@@ -57,15 +57,7 @@ void storeCodeLists(Connection& connection, const QList<CodeListChange>& changes
             if (progress)
                 progress(++done, int(ordered.size()));
         }
-        connection.commit();
-    } catch (...) {
-        try {
-            connection.rollback();
-        } catch (...) {
-            // The first failure is the one the physician needs to read.
-        }
-        throw;
-    }
+    });
 }
 
 }  // namespace data

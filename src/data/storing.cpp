@@ -7,8 +7,7 @@ namespace data {
 
 void storeTogether(Connection& connection, const QList<Dataset*>& datasets)
 {
-    connection.startTransaction();
-    try {
+    inOneTransaction(connection, [&] {
         for (Dataset* ds : datasets) {
             if (!ds->isOpen())
                 continue;
@@ -16,6 +15,14 @@ void storeTogether(Connection& connection, const QList<Dataset*>& datasets)
             ds->applyUpdates();
             ds->commitUpdates();
         }
+    });
+}
+
+void inOneTransaction(Connection& connection, const std::function<void()>& work)
+{
+    connection.startTransaction();
+    try {
+        work();
         connection.commit();
     } catch (...) {
         try {
