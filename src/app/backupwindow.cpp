@@ -210,12 +210,14 @@ QString TfmSaveDB::targetPath() const
 void TfmSaveDB::updateTarget()
 {
     const auto mode = Mode(cbxArcSel->currentIndex());
-    QString text = QStringLiteral("Будет записан файл: ") + QDir::toNativeSeparators(targetPath());
+    QString text = QStringLiteral("Будет записан файл: ") + QDir::toNativeSeparators(QDir::cleanPath(targetPath()));
     if (mode == Mode::External && !edFlName->text().contains(QLatin1Char('.')))
         text += QStringLiteral(" (архиватор может добавить к имени расширение)");
     if (mode == Mode::Copy && plainCopyName() != QLatin1String(core::kBackupCopyName))
         text += QStringLiteral("\n(под именем main.sqlite в этом каталоге лежит рабочая база данных)");
     lbTarget->setText(text);
+    if (isVisible())
+        adjustSize();  // room for the second line
 }
 
 QString TfmSaveDB::databasePath() const

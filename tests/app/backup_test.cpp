@@ -215,7 +215,8 @@ TEST(BackupWindow, IntoTheDatabasesOwnFolderLeavesTheDatabaseInUseAlone)
         window.show();
         window.cbxArcSel->setCurrentIndex(c.mode);
         window.edArc->setText(c.archiver);
-        EXPECT_TRUE(window.lbTarget->text().contains("/" + c.written)) << window.lbTarget->text().toStdString();
+        EXPECT_TRUE(window.lbTarget->text().startsWith("Будет записан файл: " + f.dir.file(c.written)))
+            << window.lbTarget->text().toStdString();
         if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
             window.grab().save(shots + QStringLiteral("/backup-mode%1.png").arg(c.mode));
         window.bbtnOK1Click();

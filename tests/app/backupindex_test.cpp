@@ -145,6 +145,8 @@ TEST(BackupOfThePractice, LeavesTheSearchIndexOutAndARestoredFileFindsTheSame)
     {
         TfmMain window(program.context, program.dir.path());
         window.show();
+        if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
+            window.grab().save(shots + QStringLiteral("/restored-practice.png"));
         EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join('\n').toStdString();
     }
     EXPECT_TRUE(data::fulltext::hasIndex(Database(program.dir.dbPath()).get()));
