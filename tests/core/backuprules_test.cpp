@@ -1,6 +1,12 @@
 #include "core/backuprules.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace core;
 
@@ -54,4 +60,40 @@ TEST(DownloadNames, CounterBeforeTheFirstDotAndUrlJoin)
     EXPECT_EQ(withTrailingSeparator(""), "");
     EXPECT_EQ(withTrailingSeparator("/a"), "/a/");
     EXPECT_EQ(withTrailingSeparator("C:\\a\\"), "C:\\a\\");
+}
+
+TEST(BackupNames, TheDatabaseIsKnownHoweverItsPathIsSpelt)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath("data/main.sqlite");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("data")));
+    QFile(db).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(dir.filePath("data"), dir.filePath("linked")));
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(dir.filePath("hard.sqlite")).constData()), 0);
+    const std::pair<QString, bool> cases[] = {
+        {db, true},
+        {dir.filePath("data/./main.sqlite"), true},
+        {dir.filePath("data/../data/main.sqlite"), true},
+        {dir.filePath("linked/main.sqlite"), true},
+        {dir.filePath("hard.sqlite"), true},  // one file under two names
+        {dir.filePath("data/main.sqlite-journal"), true},
+        {dir.filePath("linked/main.sqlite-wal"), true},
+        {dir.filePath("data/main.sqlite.zip"), false},
+        {dir.filePath("main.sqlite"), false},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(isDatabaseFile(path, db), expected) << path.toStdString();
+
+    const QDate day(2026, 3, 7);
+    EXPECT_EQ(plainCopyName(dir.filePath("linked/"), db, day), "BD07032026.sqlite");
+    EXPECT_EQ(plainCopyName(dir.path(), db, day), "main.sqlite");
+}
+
+TEST(BackupNames, ArchiverArgumentsPointIntoTheWorkFolder)
+{
+    const QStringList given{"-j", "-q", "/srv/backup/BD07.03.2026", "/srv/backup/./main.sqlite", "/srv/other/x.zip",
+                            "relative.zip"};
+    EXPECT_EQ(archiverArgumentsIn(given, "/srv/backup/", "/srv/backup/backup.part.Ab12Cd"),
+              (QStringList{"-j", "-q", "/srv/backup/backup.part.Ab12Cd/BD07.03.2026", "main.sqlite", "/srv/other/x.zip",
+                           "relative.zip"}));
 }
