@@ -351,6 +351,8 @@ bool TfmSaveDB::SaveDB1()
     if (!core::updateSettingsFile(s.Dir + QString::fromLatin1(core::kIniFileName), core::writeBackupKeys, written,
                                   &error))
         ctx_.messages->error(QStringLiteral("Архив сохранён, но дата архивации не записана в файл настроек: ") + error);
+    // A first backup: its date is the start's, which the record already holds.
+    s.SaveDateRead = true;
     return true;
 }
 

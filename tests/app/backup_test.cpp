@@ -95,9 +95,16 @@ TEST(BackupWindow, ShowsTheSettingsAndEnablesFieldsByMode)
     core::IniFile ini;
     ini.load(f.dir.iniPath());
     core::readSettings(ini, f.settings);
+    f.settings.ArcCatalog = f.backupFolder();
+    f.settings.InternalZip = true;
     TfmSaveDB first(f.context);
     first.show();
     EXPECT_EQ(first.lbLastArc->text(), "Предыдущая архивация: не проводилась");
+    first.bbtnOK1Click();
+    ASSERT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join('\n').toStdString();
+    TfmSaveDB next(f.context);
+    next.show();
+    EXPECT_EQ(next.lbLastArc->text(), "Предыдущая архивация: " + today());
 }
 
 TEST(BackupWindow, ZipHoldsTheDatabaseInUseWithPendingEditsButNoOpenTransaction)
