@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -111,22 +112,16 @@ void storeField(data::Dataset& ds, const QString& field, int i)
     ds.applyUpdates();
 }
 
-void BM_StoreCard(benchmark::State& state)
+// range(0): 0 the card's diagnosis, 1 a diary record's text; range(1): with the history or not.
+void BM_Store(benchmark::State& state)
 {
-    Opened o(state.range(0) != 0);
+    Opened o(state.range(1) != 0);
+    const bool card = state.range(0) == 0;
+    data::Dataset& ds = card ? *o.dm.fdqMain : *o.dm.fdqData;
     int i = 0;
     for (auto _ : state)
-        storeField(*o.dm.fdqMain, QStringLiteral("ds_main"), ++i);
-    state.SetLabel(state.range(0) ? "with history" : "without history");
-}
-
-void BM_StoreDiaryRecord(benchmark::State& state)
-{
-    Opened o(state.range(0) != 0);
-    int i = 0;
-    for (auto _ : state)
-        storeField(*o.dm.fdqData, QStringLiteral("text1"), ++i);
-    state.SetLabel(state.range(0) ? "with history" : "without history");
+        storeField(ds, card ? QStringLiteral("ds_main") : QStringLiteral("text1"), ++i);
+    state.SetLabel(std::string(card ? "card" : "diary record") + (state.range(1) ? ", with history" : ", without history"));
 }
 
 // "Ввод кодов в базу" when every patient's code list changes.
@@ -171,8 +166,7 @@ void BM_RestorePatient(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_StoreCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_StoreDiaryRecord)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Store)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StoreEveryCodeList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestorePatient)->Unit(benchmark::kMillisecond)->Iterations(20);
 

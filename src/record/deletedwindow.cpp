@@ -3,8 +3,8 @@
 #include "core/historyfields.h"
 #include "data/datamodule.h"
 #include "widgets/appcontext.h"
-#include "widgets/icons.h"
 #include "widgets/messageservice.h"
+#include "widgets/toolcommand.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -26,17 +26,6 @@ QString fullName(const QVariantMap& values)
     return parts.isEmpty() ? QStringLiteral("(без фамилии)") : parts.join(QLatin1Char(' '));
 }
 
-QToolButton* textButton(QToolBar* bar, const char* name, const QString& text, const char* icon)
-{
-    auto* button = new QToolButton(bar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(text);
-    button->setIcon(widgets::commandIcon(QString::fromLatin1(icon)));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addWidget(button);
-    return button;
-}
-
 }  // namespace
 
 TfmDeleted::TfmDeleted(AppContext& context, QWidget* parent)
@@ -52,10 +41,11 @@ TfmDeleted::TfmDeleted(AppContext& context, QWidget* parent)
 void TfmDeleted::buildLayout()
 {
     auto* bar = new QToolBar(this);
-    tbtnRestore = textButton(bar, "tbtnRestore", QStringLiteral("Восстановить"), "restore");
+    tbtnRestore = addToolCommand(bar, "tbtnRestore", QStringLiteral("Восстановить"), QStringLiteral("restore"));
     tbtnRestore->setToolTip(QStringLiteral("Вернуть пациента с прежним номером и всеми записями дневника"));
     connect(tbtnRestore, &QToolButton::clicked, this, &TfmDeleted::tbtnRestoreClick);
-    connect(textButton(bar, "tbtnClose", QStringLiteral("Закрыть"), "exit"), &QToolButton::clicked, this, &QDialog::reject);
+    connect(addToolCommand(bar, "tbtnClose", QStringLiteral("Закрыть"), QStringLiteral("exit")), &QToolButton::clicked, this,
+            &QDialog::reject);
 
     grdDeleted = new QTableWidget(0, 5, this);
     grdDeleted->setObjectName(QStringLiteral("grdDeleted"));

@@ -5,8 +5,8 @@
 #include "data/changehistory.h"
 #include "data/datamodule.h"
 #include "widgets/appcontext.h"
-#include "widgets/icons.h"
 #include "widgets/messageservice.h"
+#include "widgets/toolcommand.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -81,22 +81,11 @@ void TfmHistory::buildLayout()
 {
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBarHistory"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbtnRestore = new QToolButton(bar);
-    tbtnRestore->setObjectName(QStringLiteral("tbtnRestore"));
-    tbtnRestore->setText(QStringLiteral("Восстановить"));
+    tbtnRestore = addToolCommand(bar, "tbtnRestore", QStringLiteral("Восстановить"), QStringLiteral("restore"));
     tbtnRestore->setToolTip(QStringLiteral("Сделать выбранную версию текущей"));
-    tbtnRestore->setIcon(widgets::commandIcon(QStringLiteral("restore")));
-    tbtnRestore->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     connect(tbtnRestore, &QToolButton::clicked, this, &TfmHistory::tbtnRestoreClick);
-    bar->addWidget(tbtnRestore);
-    auto* close = new QToolButton(bar);
-    close->setObjectName(QStringLiteral("tbtnClose"));
-    close->setText(QStringLiteral("Закрыть"));
-    close->setIcon(widgets::commandIcon(QStringLiteral("exit")));
-    close->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(close, &QToolButton::clicked, this, &QDialog::accept);
-    bar->addWidget(close);
+    connect(addToolCommand(bar, "tbtnClose", QStringLiteral("Закрыть"), QStringLiteral("exit")), &QToolButton::clicked, this,
+            &QDialog::accept);
 
     grdVersions = new QTableWidget(0, 3, this);
     grdVersions->setObjectName(QStringLiteral("grdVersions"));

@@ -42,7 +42,7 @@ void whenShown(std::function<void(W&)> step, bool* ran)
     QTimer::singleShot(0, [attempt] { (*attempt)(100); });
 }
 
-class HistoryWindowTest : public diarytest::DiaryTest {
+class ChangeHistoryWindowTest : public diarytest::DiaryTest {
 protected:
     void openWithHistory(qint64 patient)
     {
@@ -58,7 +58,9 @@ protected:
     }
 };
 
-TEST_F(HistoryWindowTest, TheCardShowsEarlierDiagnosesWithTheChangedWordsAndRestoresOne)
+}  // namespace
+
+TEST_F(ChangeHistoryWindowTest, TheCardShowsEarlierDiagnosesWithTheChangedWordsAndRestoresOne)
 {
     const qint64 patient = addPatient(QStringLiteral("Орлова"), QStringLiteral("ds_main='гипертоническая болезнь II стадии'"));
     openWithHistory(patient);
@@ -99,6 +101,8 @@ TEST_F(HistoryWindowTest, TheCardShowsEarlierDiagnosesWithTheChangedWordsAndRest
         ASSERT_EQ(w.grdVersions->rowCount(), 3);
         EXPECT_EQ(w.grdVersions->item(0, 1)->text(), QStringLiteral("восстановлена прежняя версия"));
     }, &ran);
+    card.activateWindow();
+    QApplication::processEvents();
     QTest::keyClick(diagnosis, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(ran);
     EXPECT_TRUE(messages.texts().value(0).startsWith(QStringLiteral("Сделать текущей версию")));
@@ -111,7 +115,7 @@ TEST_F(HistoryWindowTest, TheCardShowsEarlierDiagnosesWithTheChangedWordsAndRest
     EXPECT_EQ(stored(patient, QStringLiteral("ds_main")).toString(), QStringLiteral("гипертоническая болезнь II стадии"));
 }
 
-TEST_F(HistoryWindowTest, TheDiaryRestoresAnEarlierTextAndARecordDeletedAlone)
+TEST_F(ChangeHistoryWindowTest, TheDiaryRestoresAnEarlierTextAndARecordDeletedAlone)
 {
     const qint64 patient = addPatient(QStringLiteral("Зайцев"));
     const qint64 kept = addRecordOf(patient, QStringLiteral("2024-03-01"), QStringLiteral("ecg"), QStringLiteral("ритм синусовый"));
@@ -152,7 +156,7 @@ TEST_F(HistoryWindowTest, TheDiaryRestoresAnEarlierTextAndARecordDeletedAlone)
     closeDiary();
 }
 
-TEST_F(HistoryWindowTest, ADeletedPatientIsListedAndComesBackOrIsRefusedWhenItsNumberIsTaken)
+TEST_F(ChangeHistoryWindowTest, ADeletedPatientIsListedAndComesBackOrIsRefusedWhenItsNumberIsTaken)
 {
     const qint64 first = addPatient(QStringLiteral("Белова"), QStringLiteral("birthday='1950-05-04'"));
     const qint64 second = addPatient(QStringLiteral("Соколов"));
