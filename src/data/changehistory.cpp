@@ -59,8 +59,9 @@ void createTable(sqlite3* db, const Tracked& t, bool isRecords)
     columns << t.columns;
     execSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.history, columns.join(QStringLiteral(", "))), kContext);
     execSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_key ON %1 (%2)").arg(t.history, t.key), kContext);
-    // Deletions and restores are few: the deleted rows are listed through a small index.
-    execSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_deleted ON %1 (kind, restores) WHERE kind <> 'changed'").arg(t.history),
+    // Deletions and restores are few: small indexes list the deleted rows and find their restores.
+    execSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_deleted ON %1 (kind) WHERE kind = 'deleted'").arg(t.history), kContext);
+    execSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_restores ON %1 (restores) WHERE restores IS NOT NULL").arg(t.history),
             kContext);
     if (isRecords) {
         execSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1_with ON %1 (deleted_with) WHERE deleted_with IS NOT NULL")

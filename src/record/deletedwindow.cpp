@@ -82,7 +82,8 @@ void TfmDeleted::load()
         const data::DeletedRow& d = rows_[row];
         const QStringList cells = {core::shownStamp(d.deletedAt), fullName(d.values),
                                    core::shownFieldValue(QStringLiteral("birthday"), d.values.value(QStringLiteral("birthday"))),
-                                   QString::number(d.records), QString::number(d.key)};
+                                   QString::number(d.records),
+                                   d.numberTaken ? QStringLiteral("%1 (занят другим)").arg(d.key) : QString::number(d.key)};
         for (int column = 0; column < cells.size(); ++column)
             grdDeleted->setItem(row, column, new QTableWidgetItem(cells[column]));
     }

@@ -308,10 +308,13 @@ TEST(PhysicianWorkflow, ADeletedPatientAndAnEarlierDiagnosisComeBackFromTheHisto
             ASSERT_NE(history, nullptr);
             EXPECT_EQ(history->windowTitle(), "История изменений");
             auto* versions = child<QTableWidget>(history, "grdVersions");
-            ASSERT_EQ(versions->rowCount(), 3);
-            EXPECT_EQ(versions->item(0, 1)->text(), "пациент восстановлен");
-            EXPECT_EQ(versions->item(1, 2)->text(), "Диагноз");
-            versions->setCurrentCell(2, 0);  // before the first change
+            QStringList shown;
+            for (int row = 0; row < versions->rowCount(); ++row)
+                shown << versions->item(row, 1)->text() + ": " + versions->item(row, 2)->text();
+            EXPECT_EQ(shown, (QStringList{"пациент восстановлен: —", "пациент удалён: вся запись", "изменение: Диагноз",
+                                          "изменение: Диагноз"}));
+            ASSERT_EQ(versions->rowCount(), 4);
+            versions->setCurrentCell(3, 0);  // before the first change
             EXPECT_TRUE(child<QTextBrowser>(history, "txtVersion")->toPlainText().contains("II стадии"));
             keepPicture(history, "history.png");
             child<QToolButton>(history, "tbtnRestore")->click();

@@ -180,6 +180,7 @@ TEST_F(ChangeHistoryWindowTest, ADeletedPatientIsListedAndComesBackOrIsRefusedWh
     EXPECT_EQ(column(window.grdDeleted, 1), (QStringList{QStringLiteral("Соколов Анна Петровна"), QStringLiteral("Белова Анна Петровна")}));
     EXPECT_EQ(column(window.grdDeleted, 2), (QStringList{QString(), QStringLiteral("04.05.1950")}));
     EXPECT_EQ(column(window.grdDeleted, 3), (QStringList{QStringLiteral("0"), QStringLiteral("2")}));
+    EXPECT_EQ(column(window.grdDeleted, 4), (QStringList{QStringLiteral("%1 (занят другим)").arg(second), QString::number(first)}));
 
     messages.clear();
     messages.answers = {true};
