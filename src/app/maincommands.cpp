@@ -53,7 +53,8 @@ void TfmMain::buildCommands()
         {patients, "История болезни", "mnHyst", K(Qt::CTRL | Qt::Key_H), "tbtnHyst", "История болезни", Bar::Main, &TfmMain::mnHystClick, true, "history"},
         {patients, "Добавление", "mnAdd", K(), nullptr, nullptr, Bar::None, &TfmMain::mnAddClick, false, "patient-add"},
         {nullptr, nullptr, nullptr, K(), "tbtnAdd", "Добавление пациента", Bar::List, &TfmMain::tbtnAddClick, false, "patient-add"},
-        {patients, "Удаление", "mnDelete", K(), "tbtnDelete", "Удаление пациента", Bar::List, &TfmMain::tbtnDeleteClick, true, "patient-delete"},
+        {patients, "Удаление", "mnDelete", K(), "tbtnDelete", "Удаление пациента", Bar::List, &TfmMain::tbtnDeleteClick, false, "patient-delete"},
+        {patients, "Удалённые пациенты…", "mnDeleted", K(), nullptr, nullptr, Bar::None, &TfmMain::mnDeletedClick, true, "restore"},
         {patients, "Сохранение", "mnSave", K(Qt::CTRL | Qt::Key_S), nullptr, nullptr, Bar::None, &TfmMain::mnSaveClick, false, "save-backup"},
         {patients, "Выход", "mnExit", K(Qt::ALT | Qt::Key_X), "tbtnClose", "Выход ", Bar::Main, &TfmMain::mnExitClick, false, "exit"},
         {seek, "Поиск", "mnSeek", K(), "tbtnSeek", "Поиск", Bar::List, &TfmMain::mnSeekClick, false, "search"},
@@ -175,6 +176,7 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled("mnAdd", "tbtnAdd", db && bool(windows.patientCard));
     setCommandEnabled("mnEditData", "tbtnEditData", db && bool(windows.diary));
     setCommandEnabled("mnDelete", "tbtnDelete", db);
+    setCommandEnabled("mnDeleted", nullptr, db);
     setCommandEnabled(nullptr, "tbtnSortFam1", db);
     setCommandEnabled(nullptr, "tbtnSortDatUpdate", db);
     for (const char* button : {"tbtnFirstMain", "tbtnLastMain", "tbtnFirstData", "tbtnLastData"})

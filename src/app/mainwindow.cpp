@@ -16,6 +16,7 @@
 #include "data/dataset.h"
 #include "data/datasetmodel.h"
 #include "data/dberror.h"
+#include "data/historystore.h"
 #include "data/storing.h"
 
 #include "app/aboutwindow.h"
@@ -25,6 +26,7 @@
 #include "calc/calcwindow.h"
 #include "graphs/graphcfgwindow.h"
 #include "graphs/informationwindow.h"
+#include "record/deletedwindow.h"
 #include "record/querywindow.h"
 #include "record/searchindexbuild.h"
 
@@ -131,6 +133,12 @@ void TfmMain::connectDatabase()
     // on (the patient search then reads whole rows, the text search window offers its build).
     ensurePatientSearchIndexes(ctx_.dm->myFDConnection1, this);
     ensureFullTextIndex(ctx_.dm->myFDConnection1, this);
+    try {
+        data::ensureChangeHistory(ctx_.dm->myFDConnection1);
+    } catch (const std::exception& e) {
+        ctx_.messages->warning(QStringLiteral("История изменений не включена, правки не будут сохраняться в истории: ")
+                               + data::errorText(e));
+    }
     for (data::Dataset* dataset : ctx_.dm->openingOrder()) {
         try {
             dataset->open();
@@ -462,6 +470,25 @@ void TfmMain::tbtnDeleteClick()
     guarded([this] {
         if (ctx_.dm->fdqMain->recordCount() > 0)
             ctx_.dm->fdqMain->deleteRecord();
+    });
+    updateCounts();
+}
+
+void TfmMain::mnDeletedClick()
+{
+    if (!databaseReady_)
+        return;
+    // What waits in the lists is stored first: the restore works on the file.
+    if (!guarded([this] { data::storeTogether(ctx_.dm->myFDConnection1, {ctx_.dm->fdqMain, ctx_.dm->fdqData}); }))
+        return;
+    TfmDeleted window(ctx_, this);
+    window.exec();
+    const qint64 restored = window.restoredPatient();
+    if (restored == 0)
+        return;
+    guarded([&] {
+        reopenPatients(kPatientsNewestFirstSql);
+        ctx_.dm->fdqMain->locate(QStringLiteral("number"), restored);
     });
     updateCounts();
 }

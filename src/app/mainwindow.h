@@ -82,6 +82,7 @@ public slots:
     void mnAddClick();
     void tbtnAddClick();
     void tbtnDeleteClick();
+    void mnDeletedClick();
     void tbtnSortFam1Click();
     void tbtnSortDatUpdateClick();
     void mnGraphClick();

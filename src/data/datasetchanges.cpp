@@ -488,10 +488,12 @@ void Dataset::applyOne(Row& row, qint64& newId, StatementCache& statements)
     }
     case Row::Status::Deleted: {
         requireIdentity();
-        cascadeDeletes(row);
         Statement& st = prepared(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(table));
         st.bind(1, row.id);
         st.step();
+        // The details go after their master row: the change history then knows them as
+        // deleted with it, to be brought back together.
+        cascadeDeletes(row);
         break;
     }
     case Row::Status::Unchanged:

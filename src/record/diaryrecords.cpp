@@ -5,6 +5,7 @@
 #include "core/recordkinds.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
+#include "record/historywindow.h"
 #include "record/paramnames.h"
 #include "record/textfieldshow.h"
 #include "widgets/appcontext.h"
@@ -230,6 +231,28 @@ void TfmPntData1::tbtnHystClick()
 {
     TfmTextFieldShow history(ctx_, this);
     history.exec();
+}
+
+void TfmPntData1::tbtnHistoryClick()
+{
+    const data::Dataset& patients = *ctx_.dm->fdqMain;
+    if (!patients.isOpen() || patients.currentRow() < 0) {
+        ctx_.messages->warning(QStringLiteral("Пациент не выбран."));
+        return;
+    }
+    // The record as typed is stored first: it is the newest version to compare with.
+    widgets::commitOpenEditors(this);
+    if (!storeDiary())
+        return;
+    const qint64 record = hasCurrentRecord() ? ctx_.dm->fdqData->asInt(QStringLiteral("number1")) : 0;
+    TfmHistory window(ctx_, data::HistoryTable::Records, record, patients.asInt(QStringLiteral("number")), this);
+    window.exec();
+    if (!window.restored())
+        return;
+    run([&] {
+        rereadNewestFirst();
+        goToRecord(window.restoredRecord() != 0 ? window.restoredRecord() : record);
+    });
 }
 
 // The new names label the value rows the next time the diary is shown.

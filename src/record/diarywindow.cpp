@@ -136,6 +136,7 @@ QToolBar* TfmPntData1::buildCommandBar()
     bar->addSeparator();
     addButton(bar, "tbtnGraph", QStringLiteral("График параметров"), "graph", &T::tbtnGraphClick);
     addButton(bar, "tbtnHyst", QStringLiteral("История болезни"), "history", &T::tbtnHystClick);
+    addButton(bar, "tbtnHistory", QStringLiteral("История изменений записи (Ctrl+Shift+H)"), "versions", &T::tbtnHistoryClick);
     addButton(bar, "tbtnParamEdit2", QStringLiteral("Параметры"), "parameters", &T::tbtnParamEdit2Click);
     addButton(bar, "tbtnCalc", QStringLiteral("Калькулятор"), "calculator", &T::tbtnCalcClick);
     QToolButton* cure = addButton(bar, "tbtnCureSyndrom1", QStringLiteral("Рекомендации"), "recommendations", nullptr);
@@ -521,7 +522,7 @@ bool TfmPntData1::handleHotKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F11: name = "tbtnDocShow"; break;
     case Qt::Key_H:
         if (modifiers & Qt::ControlModifier)
-            name = "tbtnHyst";
+            name = (modifiers & Qt::ShiftModifier) ? "tbtnHistory" : "tbtnHyst";
         break;
     default: break;
     }

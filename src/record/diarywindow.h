@@ -98,6 +98,7 @@ private:
 
     // Windows opened from the diary (the calculator only where it is part of the build).
     void tbtnHystClick();
+    void tbtnHistoryClick();
     void tbtnParamEdit2Click();
     void tbtnCalcClick();
     void tbtnGraphClick();

@@ -6,6 +6,7 @@
 #include "data/datamodule.h"
 #include "data/fieldbinding.h"
 #include "record/datefieldbinding.h"
+#include "record/historywindow.h"
 #include "widgets/appcontext.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -195,7 +197,14 @@ void TfmDataEdit::buildControls()
     bbtnOK->setAutoDefault(false);
     connect(bbtnOK, &QPushButton::clicked, this, &QDialog::accept);
 
+    sbtnHistory = smallButton(QStringLiteral("sbtnHistory"), QStringLiteral("История изменений"), QStringLiteral("versions"),
+                              QStringLiteral("Прежние версии карточки (Ctrl+Shift+H)"));
+    connect(sbtnHistory, &QToolButton::clicked, this, &TfmDataEdit::sbtnHistoryClick);
+    auto* historyKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), this);
+    connect(historyKey, &QShortcut::activated, sbtnHistory, &QToolButton::click);
+
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(sbtnHistory);
     bottom->addStretch();
     bottom->addWidget(bbtnOK);
 
@@ -629,4 +638,28 @@ void TfmDataEdit::sbtnICodesClick()
         return;
     if (setField(QStringLiteral("ICD10S"), coding.allCodes) && coding.mainFound)
         setField(QStringLiteral("ICD10"), coding.mainCode);
+}
+
+void TfmDataEdit::sbtnHistoryClick()
+{
+    if (!hasCurrentRow(fdqMain_))
+        return;
+    // What is typed in the card is stored first: it is the newest version to compare with.
+    const bool held = transaction_.active();
+    commitTypedDates();
+    if (held && !transaction_.commit())
+        return;
+    const qint64 number = fdqMain_.asInt(QStringLiteral("number"));
+    TfmHistory window(context_, data::HistoryTable::Patients, number, number, this);
+    window.exec();
+    if (window.restored()) {
+        try {
+            fdqMain_.refresh();
+            fdqMain_.locate(QStringLiteral("number"), number);
+        } catch (const std::exception& e) {
+            context_.messages->error(errorText(e));
+        }
+    }
+    if (held)
+        transaction_.begin(!isModal());
 }

@@ -49,6 +49,7 @@ private slots:
     void sbtnBMIClick();
     void btnAgeCalcClick();
     void sbtnICodesClick();
+    void sbtnHistoryClick();
 
 private:
     void buildControls();
@@ -111,5 +112,6 @@ private:
     // "Заключение"
     QPlainTextEdit* dbmRecommend1 = nullptr;
 
+    QToolButton* sbtnHistory = nullptr;
     QPushButton* bbtnOK = nullptr;
 };

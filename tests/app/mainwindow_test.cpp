@@ -55,7 +55,7 @@ TEST(MainWindowFrame, CaptionMenusShortcutsAndStatusBar)
 
     const auto menus = window.menuBar()->actions();
     EXPECT_EQ(menuTexts(menus[0]->menu()), (QStringList{"Данные о пациенте", "Тесты", "Графики", "История болезни", "-",
-                                                        "Добавление", "Удаление", "-", "Сохранение", "Выход"}));
+                                                        "Добавление", "Удаление", "Удалённые пациенты…", "-", "Сохранение", "Выход"}));
     EXPECT_EQ(menuTexts(menus[1]->menu()), (QStringList{"Поиск", "Запрос SQL", "Поиск по тексту"}));
     EXPECT_EQ(menuTexts(menus[2]->menu()),
               (QStringList{"Создание ", "Диаграмма параметров", "-", "Папка отчетов", "Папка файлов"}));

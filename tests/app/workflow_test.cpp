@@ -9,6 +9,7 @@
 #include "record/patientcard.h"
 #include "support/sqlfile.h"
 #include "support/tempappdir.h"
+#include "support/widgettest.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
 
@@ -22,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -229,4 +232,110 @@ TEST(PhysicianWorkflow, BufferRowsSurviveTheProgramsEndAndRecordToolsOpen)
         EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join("|").toStdString();
     }
     EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fbuffer where type1 = 'ecg'").toInt(), 2);
+}
+
+namespace {
+
+// Under a real display (xvfb-run) the history windows can be looked at: QUORVALE_SCREENSHOT_DIR
+// names a folder their pictures are saved to.
+void keepPicture(QWidget* window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("QUORVALE_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+}
+
+}  // namespace
+
+// Two diagnoses and a diary text changed, the patient deleted, the program started again: the
+// patient comes back from "Удалённые пациенты" with the record, and the card's history gives
+// the first diagnosis back.
+TEST(PhysicianWorkflow, ADeletedPatientAndAnEarlierDiagnosisComeBackFromTheHistory)
+{
+    testsupport::TempAppDir dir;
+    ASSERT_TRUE(dir.hasDatabase());
+    dir.write("Nimbrel.ini", "[System]\nDataBase=main.sqlite\n");
+    testsupport::execSql(dir.dbPath(), "insert into fmain (fam, name1, name2, birthday, ds_main, data_last) values "
+                                       "('Лебедева', 'Анна', 'Сергеевна', '1958-03-14', 'гипертоническая болезнь II стадии', '2999-01-01');"
+                                       "insert into fdata (number, dateinvest, type1, text1) select number, '2025-11-02', 'advice', "
+                                       "'жалобы на головную боль' from fmain where fam = 'Лебедева'");
+    const QString number = testsupport::scalarSql(dir.dbPath(), "select number from fmain where fam = 'Лебедева'").toString();
+    {
+        Program program(dir.path());
+        for (const char* diagnosis : {"гипертоническая болезнь III стадии, риск 3", "гипертоническая болезнь III стадии, риск 4"}) {
+            QTimer::singleShot(0, program.main.get(), [diagnosis] {
+                auto* card = qobject_cast<TfmDataEdit*>(QApplication::activeModalWidget());
+                ASSERT_NE(card, nullptr);
+                testsupport::typeInto(child<QPlainTextEdit>(card, "dbmDs1"), QString::fromUtf8(diagnosis));
+                child<QPushButton>(card, "bbtnOK")->click();
+            });
+            program.main->action("mnEditPntData")->trigger();
+        }
+        QTimer::singleShot(0, program.main.get(), [] {
+            auto* diary = qobject_cast<TfmPntData1*>(QApplication::activeModalWidget());
+            ASSERT_NE(diary, nullptr);
+            testsupport::typeInto(child<QPlainTextEdit>(diary, "dbmDiary2"), "жалобы на головную боль по утрам");
+            keepPicture(diary, "diary.png");
+            child<QToolButton>(diary, "tbtnExit")->click();
+        });
+        program.main->action("mnEditData")->trigger();
+        program.messages.answers = {true};
+        child<QToolButton>(program.main.get(), "tbtnDelete")->click();
+        EXPECT_TRUE(program.main->close());
+        EXPECT_EQ(program.messages.texts(), QStringList{"Удалить?"});
+    }
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fmain where number = " + number).toInt(), 0);
+
+    Program again(dir.path());
+    again.messages.answers = {true};
+    QTimer::singleShot(0, again.main.get(), [] {
+        auto* deleted = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(deleted, nullptr);
+        EXPECT_EQ(deleted->windowTitle(), "Удалённые пациенты");
+        keepPicture(deleted, "deleted-patients.png");
+        child<QToolButton>(deleted, "tbtnRestore")->click();
+    });
+    again.main->action("mnDeleted")->trigger();
+    EXPECT_EQ(child<QLineEdit>(again.main.get(), "dbedNAME1")->text(), "Анна");
+    EXPECT_EQ(again.main->DBGridEhData->model()->rowCount(), 1);
+
+    again.messages.answers = {true};
+    QTimer::singleShot(0, again.main.get(), [] {
+        auto* card = qobject_cast<TfmDataEdit*>(QApplication::activeModalWidget());
+        ASSERT_NE(card, nullptr);
+        QTimer::singleShot(0, card, [] {
+            auto* history = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(history, nullptr);
+            EXPECT_EQ(history->windowTitle(), "История изменений");
+            auto* versions = child<QTableWidget>(history, "grdVersions");
+            QStringList shown;
+            for (int row = 0; row < versions->rowCount(); ++row)
+                shown << versions->item(row, 1)->text() + ": " + versions->item(row, 2)->text();
+            EXPECT_EQ(shown, (QStringList{"пациент восстановлен: —", "пациент удалён: вся запись", "изменение: Диагноз",
+                                          "изменение: Диагноз"}));
+            ASSERT_EQ(versions->rowCount(), 4);
+            versions->setCurrentCell(3, 0);  // before the first change
+            EXPECT_TRUE(child<QTextBrowser>(history, "txtVersion")->toPlainText().contains("II стадии"));
+            keepPicture(history, "history.png");
+            child<QToolButton>(history, "tbtnRestore")->click();
+            keepPicture(history, "history-restored.png");
+            history->accept();
+        });
+        child<QToolButton>(card, "sbtnHistory")->click();
+        EXPECT_EQ(child<QPlainTextEdit>(card, "dbmDs1")->toPlainText(), "гипертоническая болезнь II стадии");
+        keepPicture(card, "card-after-restore.png");
+        child<QPushButton>(card, "bbtnOK")->click();
+    });
+    again.main->action("mnEditPntData")->trigger();
+    EXPECT_TRUE(again.main->close());
+    EXPECT_EQ(again.messages.shown.size(), 2) << again.messages.texts().join("|").toStdString();
+
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select ds_main from fmain where number = " + number).toString(),
+              "гипертоническая болезнь II стадии");
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select text1 from fdata where number = " + number).toString(),
+              "жалобы на головную боль по утрам");
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "pragma integrity_check").toString(), "ok");
+    for (const char* fts : {"fmain_fts", "fdata_fts"})
+        testsupport::execSql(dir.dbPath(), QStringLiteral("insert into %1(%1, rank) values ('integrity-check', 1)").arg(fts));
+    EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fdata_fts where fdata_fts match 'утрам'").toInt(), 1);
 }

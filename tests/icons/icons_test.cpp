@@ -83,6 +83,8 @@ TEST(Icons, EveryCommandOfTheWindowsHasAPicture)
         "paste-history", "add-treatment", "undo", "clear-text", "join-lines", "show-document",
         "buffer", "copy-to-buffer", "paste-from-buffer", "attach-document", "rename-document",
         "add-rename-document", "copy", "cut", "paste",
+        // change history
+        "versions", "restore",
         // document viewer
         "save-picture", "zoom-in", "zoom-out", "zoom-fit", "move-left", "move-right", "move-up", "move-down"};
     for (const char* name : names)

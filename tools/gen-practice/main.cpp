@@ -2,6 +2,7 @@
 // program on realistic volumes (default 100,000 patients and 1,000,000 diary records).
 #include "dbbuilder.h"
 #include "practicegenerator.h"
+#include "data/changehistory.h"
 #include "data/fulltextindex.h"
 
 #include <QCommandLineParser>
@@ -63,6 +64,10 @@ int main(int argc, char* argv[])
             data::fulltext::dropIndex(db.handle());
             dbtools::PracticeGenerator(db, parser.value(seed).toUInt(), QDate::currentDate())
                 .generate(patients, records);
+            // The generator's own numbering is no physician's change: the practice starts with
+            // an empty history.
+            if (data::history::hasHistory(db.handle()))
+                db.exec(QStringLiteral("DELETE FROM fmain_history; DELETE FROM fdata_history"));
             for (const auto& [table, count] : dbtools::tableCounts(db)) {
                 if (table == u"fmain" || table == u"fdata")
                     out << table << ": " << count << '\n';

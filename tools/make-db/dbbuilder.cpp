@@ -2,6 +2,7 @@
 
 #include "core/icd10registry.h"
 #include "core/icd11tabulation.h"
+#include "data/changehistory.h"
 #include "data/fulltextindex.h"
 #include "data/patientsearchindex.h"
 
@@ -267,6 +268,7 @@ QStringList createDatabase(const QString& path, const BuildSources& sources)
                                 readFileOrThrow(QDir(sources.seedDir).filePath(QLatin1String(kIcd11Seed)))));
             data::patientsearch::buildIndexes(db.handle());
             data::fulltext::buildIndex(db.handle());
+            data::history::install(db.handle());
         });
         for (const auto& [table, count] : tableCounts(db))
             log << QStringLiteral("%1: %2").arg(table).arg(count);
