@@ -10,6 +10,7 @@
 #include "widgets/icons.h"
 #include "widgets/iconcolumndelegate.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellservice.h"
 #include "app/patientpanel.h"
 #include "core/recordkinds.h"
 #include "data/datamodule.h"
@@ -656,6 +657,8 @@ void TfmMain::mnConfigurationClick()
 void TfmMain::mnSysClick()
 {
     TfmSys window(settings_.Dir, this);
+    if (ctx_.spell)
+        window.addRow(QStringLiteral("Проверка орфографии"), ctx_.spell->status());
     window.exec();
 }
 
