@@ -134,7 +134,9 @@ int main(int argc, char** argv)
     context.spell = &spelling;
     TfmMain mainWindow(context, programDir);
     data::SpellWords spellWords(dmDoctor.myFDConnection1);
-    app::setUpSpelling(spelling, spellWords, mainWindow.settings(), platform::systemDictionaryFolders());
+    // The vocabulary belongs to the program, not to the user's copy of its folder: an update brings a new one.
+    app::setUpSpelling(spelling, spellWords, mainWindow.settings(), platform::systemDictionaryFolders(),
+                       QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(app::kVocabularyDic));
     dmDoctor.onDocumentCounterReset = [&mainWindow] { mainWindow.settings().nmb1 = 0; };
     context.showAllDiaryRecords = [&mainWindow] { mainWindow.showAllDiaryRecords(); };
     LongLivedWindows longLived(context, mainWindow);

@@ -8,12 +8,10 @@
 namespace app {
 
 void setUpSpelling(widgets::SpellService& service, data::SpellWords& words, const core::AppSettings& settings,
-                   const QStringList& dictionaryFolders)
+                   const QStringList& dictionaryFolders, const QString& vocabularyDic)
 {
-    platform::SpellDictionaries dictionaries =
-        platform::loadSpellDictionaries(dictionaryFolders, settings.Dir + QString::fromLatin1(kVocabularyDic));
-    service.setDictionaryStatus(dictionaries.status);
-    service.checker().setDictionaries(std::move(dictionaries.russian), std::move(dictionaries.latin));
+    platform::SpellDictionaries dictionaries = platform::loadSpellDictionaries(dictionaryFolders, vocabularyDic);
+    service.setDictionaries(std::move(dictionaries.russian), std::move(dictionaries.latin), dictionaries.status);
     service.checker().addOwnWords(words.load());
     service.setWanted(settings.SpellCheck);
     service.storeWord = [&words](const QString& word) { words.add(word); };

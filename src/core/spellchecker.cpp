@@ -83,4 +83,35 @@ void SpellChecker::skipWord(const QString& word)
     ++generation_;
 }
 
+QList<FieldWord> misspeltWords(SpellChecker& checker, const QList<FieldText>& texts)
+{
+    QList<FieldWord> words;
+    for (const FieldText& t : texts) {
+        QSet<QString> seen;
+        for (const WordSpan& span : checker.misspelt(t.text)) {
+            const QString word = t.text.mid(span.start, span.length);
+            if (seen.contains(word))
+                continue;
+            seen.insert(word);
+            words.append({t.field, t.label, word});
+        }
+    }
+    return words;
+}
+
+QString replaceWord(const QString& text, const QString& word, const QString& replacement)
+{
+    QString result;
+    qsizetype from = 0;
+    for (const WordSpan& span : checkableWords(text)) {
+        if (QStringView(text).mid(span.start, span.length) != word)
+            continue;
+        result += QStringView(text).mid(from, span.start - from);
+        result += replacement;
+        from = span.start + span.length;
+    }
+    result += QStringView(text).mid(from);
+    return result;
+}
+
 }  // namespace core::spelling

@@ -55,4 +55,25 @@ private:
     int generation_ = 0;
 };
 
+// A text that goes into a document, and where it is kept.
+struct FieldText {
+    QString field;  // the column, for correcting it
+    QString label;  // what the physician calls it
+    QString text;
+};
+
+struct FieldWord {
+    QString field;
+    QString label;
+    QString word;
+    friend bool operator==(const FieldWord&, const FieldWord&) = default;
+};
+
+// The misspelt words of the texts, each once per text, in the order they stand.
+QList<FieldWord> misspeltWords(SpellChecker& checker, const QList<FieldText>& texts);
+
+// `text` with `word` replaced by `replacement` wherever it stands as a whole word (not inside
+// a longer one); the rest of the text stays as it was.
+QString replaceWord(const QString& text, const QString& word, const QString& replacement);
+
 }  // namespace core::spelling

@@ -51,6 +51,7 @@ SpellHighlighter::SpellHighlighter(QPlainTextEdit* editor, SpellService& service
     connect(&service_, &SpellService::changed, this, &SpellHighlighter::scheduleScan);
     connect(&service_, &SpellService::checked, this, &SpellHighlighter::scheduleScan);
     editor->viewport()->installEventFilter(this);
+    editor->installEventFilter(this);
 }
 
 int SpellHighlighter::stateFor(int kind) const { return (service_.generation() % kGenerations) * 4 + kind; }
@@ -88,8 +89,15 @@ void SpellHighlighter::highlightBlock(const QString& text)
         return;
     }
     auto& checker = service_.checker();
+    // The word the cursor ends is likely still being typed: it is judged once left.
+    const QTextCursor cursor = editor_->textCursor();
+    const int typingAt = cursor.block() == currentBlock() ? cursor.positionInBlock() : -1;
     bool waiting = false;
     for (const auto& span : core::spelling::checkableWords(text)) {
+        if (typingAt > span.start && typingAt <= span.start + span.length) {
+            waiting = true;
+            continue;
+        }
         const QString word = text.mid(span.start, span.length);
         const auto known = checker.knownFromMemory(word);
         if (!known) {
@@ -166,6 +174,8 @@ void SpellHighlighter::addStandardActions(QMenu& menu)
 
 bool SpellHighlighter::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusOut && editor_ && watched == editor_)
+        rehighlightBlock(editor_->textCursor().block());  // the word last typed is done
     if (event->type() == QEvent::ContextMenu && editor_ && watched == editor_->viewport()) {
         const auto* request = static_cast<QContextMenuEvent*>(event);
         if (QMenu* menu = spellMenuAt(request->pos())) {

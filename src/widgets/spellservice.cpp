@@ -41,6 +41,14 @@ QString SpellService::status() const
     return dictionaryStatus_;
 }
 
+void SpellService::setDictionaries(std::unique_ptr<core::spelling::Speller> russian,
+                                   std::unique_ptr<core::spelling::Speller> latin, const QString& status)
+{
+    checker_.setDictionaries(std::move(russian), std::move(latin));
+    dictionaryStatus_ = status;
+    bump();
+}
+
 void SpellService::addWord(const QString& word)
 {
     checker_.addOwnWords({word});

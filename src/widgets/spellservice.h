@@ -25,7 +25,9 @@ public:
     void setWanted(bool on);
     // One line for "Системная информация": what is checked, or why nothing is.
     QString status() const;
-    void setDictionaryStatus(const QString& text) { dictionaryStatus_ = text; }
+    // The dictionaries to check with (none: no checking) and the line saying what they are.
+    void setDictionaries(std::unique_ptr<core::spelling::Speller> russian, std::unique_ptr<core::spelling::Speller> latin,
+                         const QString& status);
 
     // Stores an added word in the practice's file; throws with a readable text on failure.
     std::function<void(const QString& word)> storeWord;

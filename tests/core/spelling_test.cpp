@@ -106,3 +106,19 @@ TEST(SpellChecker, WithoutDictionariesNothingIsMisspelt)
     EXPECT_TRUE(russianOnly.isKnown(QStringLiteral("Helicobacter"))) << "Latin words are left alone";
     EXPECT_FALSE(russianOnly.isKnown(QStringLiteral("прoблема"))) << "a Latin letter inside a Russian word is a fault";
 }
+
+TEST(SpellReview, ListsEachUnknownWordOncePerTextAndReplacesWholeWordsOnly)
+{
+    SpellChecker checker;
+    checker.setDictionaries(std::make_unique<ListSpeller>(QStringList{"болезнь", "стенокардия"}), nullptr);
+    const QList<FieldText> texts{
+        {"DS_MAIN", "Диагноз", "Болезнь Ковальчука, болезнь Ковальчука; стенокардия"},
+        {"CONCLUSION", "Заключение", ""},
+        {"CURE", "Лечение", "Ковальчука 150/95"},
+    };
+    EXPECT_EQ(misspeltWords(checker, texts), (QList<FieldWord>{{"DS_MAIN", "Диагноз", "Ковальчука"},
+                                                               {"CURE", "Лечение", "Ковальчука"}}));
+    EXPECT_EQ(replaceWord(QStringLiteral("гипертоническя болезнь; гипертоническяя, гипертоническя."),
+                          QStringLiteral("гипертоническя"), QStringLiteral("гипертоническая")),
+              QStringLiteral("гипертоническая болезнь; гипертоническяя, гипертоническая."));
+}

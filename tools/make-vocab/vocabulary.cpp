@@ -17,8 +17,17 @@ constexpr int kIcd11Title = 4;     // Title
 
 void addWords(QSet<QString>& into, const QString& text)
 {
-    for (const auto& span : core::spelling::checkableWords(text))
-        into.insert(text.mid(span.start, span.length).toLower());
+    for (const auto& span : core::spelling::checkableWords(text)) {
+        const QString word = text.mid(span.start, span.length).toLower();
+        into.insert(word);
+        // "Гийена-Барре" is checked part by part when its capitals differ from the list's.
+        if (word.contains(QLatin1Char('-'))) {
+            for (const QString& part : word.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+                if (part.size() > 1)
+                    into.insert(part);
+            }
+        }
+    }
 }
 
 QStringList linesOf(const QByteArray& content)
