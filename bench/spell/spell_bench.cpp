@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -110,14 +112,27 @@ void printFigures(const char* what, const QStringList& texts)
     auto plain = checkerFor(false);
     auto medical = checkerFor(true);
     qint64 words = 0, plainWrong = 0, medicalWrong = 0;
+    QMap<QString, int> left;
     for (const QString& t : texts) {
         words += core::spelling::checkableWords(t).size();
         plainWrong += plain->misspelt(t).size();
-        medicalWrong += medical->misspelt(t).size();
+        for (const auto& span : medical->misspelt(t)) {
+            ++medicalWrong;
+            ++left[t.mid(span.start, span.length)];
+        }
     }
     std::printf("%s: %lld words checked; underlined by hunspell-ru alone %lld (%.1f%%), with the vocabulary %lld (%.1f%%)\n",
                 what, static_cast<long long>(words), static_cast<long long>(plainWrong), 100.0 * plainWrong / words,
                 static_cast<long long>(medicalWrong), 100.0 * medicalWrong / words);
+    QList<std::pair<int, QString>> often;
+    for (auto it = left.cbegin(); it != left.cend(); ++it)
+        often.append({-it.value(), it.key()});
+    std::sort(often.begin(), often.end());
+    QStringList top;
+    for (const auto& [count, word] : often.mid(0, 12))
+        top << QStringLiteral("%1 (%2)").arg(word).arg(-count);
+    if (!top.isEmpty())
+        std::printf("  still underlined, most often: %s\n", qPrintable(top.join(QStringLiteral(", "))));
 }
 
 QStringList tableTexts(const QString& file)

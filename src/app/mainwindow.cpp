@@ -10,6 +10,7 @@
 #include "widgets/icons.h"
 #include "widgets/iconcolumndelegate.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellhighlighter.h"
 #include "widgets/spellservice.h"
 #include "app/patientpanel.h"
 #include "core/recordkinds.h"
@@ -39,6 +40,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSignalBlocker>
@@ -226,6 +228,8 @@ void TfmMain::buildLayout()
     columns->addLayout(listColumn, 3);
 
     panel_ = new PatientPanel(central);
+    for (QPlainTextEdit* memo : panel_->findChildren<QPlainTextEdit*>())
+        widgets::attachSpellCheck(memo, ctx_.spell);
     columns->addWidget(panel_, 4);
 
     auto* diaryColumn = new QVBoxLayout;

@@ -80,7 +80,7 @@ void SpellHighlighter::checkVisibleBlocks()
 void SpellHighlighter::highlightBlock(const QString& text)
 {
     const int number = currentBlock().blockNumber();
-    if (!service_.active()) {
+    if (!editor_ || !service_.active()) {
         setCurrentBlockState(stateFor(kDone));
         return;
     }

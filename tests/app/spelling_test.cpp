@@ -16,8 +16,8 @@ namespace {
 const QString kVocabulary = QStringLiteral(QUORVALE_APP_DIR "/medical.dic");
 
 // One start of the program over `db`: a fresh service with the system's dictionaries.
-struct Run {
-    Run(const QString& db, bool spellCheck, const QStringList& folders = platform::systemDictionaryFolders())
+struct ProgramRun {
+    ProgramRun(const QString& db, bool spellCheck, const QStringList& folders = platform::systemDictionaryFolders())
     {
         connection.open(db);
         settings.SpellCheck = spellCheck;
@@ -39,7 +39,7 @@ TEST(Spelling, AWordAddedOnceStaysKnownAfterARestart)
     testsupport::TempAppDir dir;
     ASSERT_TRUE(dir.hasDatabase());
     {
-        Run first(dir.dbPath(), true);
+        ProgramRun first(dir.dbPath(), true);
         ASSERT_TRUE(first.service.active()) << first.service.status().toStdString();
         EXPECT_TRUE(first.marks(QStringLiteral("Пациентка Зюзелькина")));
         EXPECT_FALSE(first.marks(QStringLiteral("экстрасистолия, амлодипин 5 мг, ХСН IIА, АД 150/95")));
@@ -47,7 +47,7 @@ TEST(Spelling, AWordAddedOnceStaysKnownAfterARestart)
         first.service.skipWord(QStringLiteral("цитоо"));
         EXPECT_TRUE(first.messages.texts().isEmpty());
     }
-    Run again(dir.dbPath(), true);
+    ProgramRun again(dir.dbPath(), true);
     EXPECT_FALSE(again.marks(QStringLiteral("Пациентка Зюзелькина")));
     EXPECT_TRUE(again.marks(QStringLiteral("цитоо"))) << "a skipped word is skipped for one run only";
 }
@@ -55,11 +55,11 @@ TEST(Spelling, AWordAddedOnceStaysKnownAfterARestart)
 TEST(Spelling, TheSettingAndAMissingDictionaryTurnItOffAndTheStatusSaysWhy)
 {
     testsupport::TempAppDir dir;
-    Run off(dir.dbPath(), false);
+    ProgramRun off(dir.dbPath(), false);
     EXPECT_FALSE(off.service.active());
     EXPECT_TRUE(off.service.status().startsWith(QStringLiteral("выключена в настройках")));
 
-    Run none(dir.dbPath(), true, {dir.path()});
+    ProgramRun none(dir.dbPath(), true, {dir.path()});
     EXPECT_FALSE(none.service.active());
     EXPECT_FALSE(none.marks(QStringLiteral("гипертоническя")));
     EXPECT_TRUE(none.service.status().contains(QStringLiteral("hunspell-ru"))) << none.service.status().toStdString();

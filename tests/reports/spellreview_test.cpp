@@ -77,6 +77,9 @@ TEST_F(SpellReviewTest, ACorrectionIsStoredInTheRecordAndAnAcceptedWordInTheDict
 {
     TfmReportCfg window(context);
     buildReport(window, true, [](TfmSpellReview& review) {
+        review.show();
+        if (const QString folder = qEnvironmentVariable("QUORVALE_KEEP_DOCS"); !folder.isEmpty())
+            review.grab().save(folder + QStringLiteral("/spell-review.png"));
         review.lvWords->setCurrentCell(0, 0);
         EXPECT_EQ(review.cbxCorrection->currentText(), QStringLiteral("Гипертоническая"));
         review.bbtnFix->click();

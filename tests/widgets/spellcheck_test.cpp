@@ -30,6 +30,14 @@ QStringList underlined(const QPlainTextEdit& editor)
     return words;
 }
 
+// A picture of a widget for a person to look at, when QUORVALE_KEEP_DOCS names a folder.
+void keepPicture(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QUORVALE_KEEP_DOCS");
+    if (!folder.isEmpty())
+        widget.grab().save(folder + QLatin1Char('/') + name);
+}
+
 // Keys typed where the cursor is, each with its text (Cyrillic has no key codes of its own).
 void typeAtCursor(QWidget* editor, const QString& text)
 {
@@ -101,6 +109,7 @@ TEST_F(SpellCheck, ADiagnosisUnderlinesOnlyTheMisspeltWordAndTheMenuMendsIt)
     editor.setPlainText(QStringLiteral("гипертоническя болезнь, экстрасистолия, амлодипин 5 мг, ХСН IIА, АД 150/95"));
     settle();
     EXPECT_EQ(underlined(editor), QStringList{QStringLiteral("гипертоническя")});
+    keepPicture(editor, QStringLiteral("spell-diagnosis.png"));
 
     EXPECT_EQ(highlighter->spellMenuAt(pointOf(QStringLiteral("болезнь"))), nullptr) << "no menu on a known word";
     std::unique_ptr<QMenu> menu(highlighter->spellMenuAt(pointOf(QStringLiteral("гипертоническя"))));
@@ -110,6 +119,9 @@ TEST_F(SpellCheck, ADiagnosisUnderlinesOnlyTheMisspeltWordAndTheMenuMendsIt)
     EXPECT_LE(suggestions.size(), 5);
     EXPECT_EQ(suggestions.first()->text(), QStringLiteral("гипертоническая"));
     EXPECT_EQ(menu->activeAction(), suggestions.first()) << "the first is chosen with one click";
+    menu->popup(editor.mapToGlobal(QPoint(20, 20)));
+    keepPicture(*menu, QStringLiteral("spell-menu.png"));
+    menu->hide();
     suggestions.first()->trigger();
     EXPECT_TRUE(editor.toPlainText().startsWith(QStringLiteral("гипертоническая болезнь, экстрасистолия")));
     settle();
