@@ -7,6 +7,8 @@ namespace core::spelling {
 namespace {
 
 constexpr qsizetype kLongestAbbreviation = 5;
+// "ЭхоКГ", "QTc", "иАПФ": short words with two capitals or more are abbreviations too.
+constexpr qsizetype kLongestMixedAbbreviation = 6;
 
 // Units and the shortenings written after numbers; most are in the Russian dictionary too,
 // the rest ("уд/мин", "ед") are not, and none of them is worth an underline.
@@ -43,17 +45,30 @@ bool insideAddress(QStringView text, qsizetype start, qsizetype end)
            || chunk.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
 }
 
-bool isAbbreviation(QStringView word)
+bool isAbbreviationPart(QStringView part)
 {
     qsizetype letters = 0;
-    for (QChar c : word) {
+    qsizetype capitals = 0;
+    for (QChar c : part) {
         if (!c.isLetter())
             continue;
-        if (!c.isUpper())
-            return false;
         ++letters;
+        if (c.isUpper())
+            ++capitals;
     }
-    return letters <= kLongestAbbreviation;
+    if (capitals == letters)
+        return letters <= kLongestAbbreviation;
+    return capitals >= 2 && letters <= kLongestMixedAbbreviation;
+}
+
+// Every part of "NT-proBNP" is one.
+bool isAbbreviation(QStringView word)
+{
+    for (QStringView part : word.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        if (!isAbbreviationPart(part))
+            return false;
+    }
+    return true;
 }
 
 bool worthChecking(QStringView word)

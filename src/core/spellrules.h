@@ -16,9 +16,10 @@ enum class Alphabet { Cyrillic, Latin, Mixed, Other };
 
 // The words of `text` worth a dictionary look-up. Numbers, codes ("I11.9", "150/95"), words
 // with digits, units and short abbreviations ("мг", "мм рт. ст."), words in capitals of up to
-// five letters ("ХСН", "IIА"), single letters, words in other alphabets (Greek "β") and
-// e-mail or web addresses are left out: underlining them would only teach the physician to
-// ignore the underline. Words joined by a hyphen ("из-за") stay one word.
+// five letters ("ХСН", "IIА") or short ones with two capitals or more ("ЭхоКГ", "NT-proBNP"),
+// single letters, words in other alphabets (Greek "β") and e-mail or web addresses are left
+// out: underlining them would only teach the physician to ignore the underline. Words joined
+// by a hyphen ("из-за") stay one word.
 QList<WordSpan> checkableWords(QStringView text);
 
 Alphabet alphabetOf(QStringView word);

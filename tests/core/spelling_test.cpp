@@ -45,6 +45,7 @@ TEST(SpellRules, LeavesOutNumbersCodesUnitsAndAbbreviations)
         {"ЧСС 72 уд/мин, АД 120/80 мм рт. ст.", {}},
         {"ВНИМАНИЕ из-за кое-что", {"ВНИМАНИЕ", "из-за", "кое-что"}},
         {"β-блокатор в дозе", {"дозе"}},
+        {"ЭхоКГ, QTc, иАПФ, NT-proBNP; ГИпертоническая Болезнь", {"ГИпертоническая", "Болезнь"}},
         {"почта doc@clinic.ru и www.minzdrav.ru, https://cr.minzdrav.gov.ru/x", {"почта"}},
         {"Helicobacter pylori", {"Helicobacter", "pylori"}},
         {"ещё ёлка - тире", {"ещё", "ёлка", "тире"}},
