@@ -33,8 +33,9 @@ install(TARGETS quorvale RUNTIME DESTINATION lib/quorvale)
 install(FILES ${PACKAGE_DB} ${PACKAGE_STAGE}/Nimbrel.ini ${QUORVALE_APP_DIR}/nimbrel.pdf
               ${PACKAGE_SOURCES}/installed-for-all-users
         DESTINATION lib/quorvale)
-# Templates and the tune, when the build has them.
-install(CODE "file(GLOB extras \"${QUORVALE_APP_DIR}/*.docx\" \"${QUORVALE_APP_DIR}/*.mid\")
+# Templates, the tune and the medical vocabulary of the spelling check, when the build has them.
+install(CODE "file(GLOB extras \"${QUORVALE_APP_DIR}/*.docx\" \"${QUORVALE_APP_DIR}/*.mid\"
+                                \"${QUORVALE_APP_DIR}/medical.dic\" \"${QUORVALE_APP_DIR}/medical.aff\")
               if(extras)
                 file(INSTALL \${extras} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/quorvale\")
               endif()")
@@ -64,6 +65,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The platform plugin, the SVG icon reader and Qt's Russian dialogs are loaded at run time, not linked.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2, xdg-utils")
+# Without the dictionaries the program works on and does not check spelling.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2, xdg-utils, hunspell-ru, hunspell-en-us")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

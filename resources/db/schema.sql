@@ -218,3 +218,8 @@ CREATE TABLE icd113 (
   title       TEXT
 );
 CREATE INDEX icd113_code ON icd113 (code);
+
+-- Words the physician added to the spelling dictionary.
+CREATE TABLE spellword (
+  word        TEXT NOT NULL UNIQUE
+);

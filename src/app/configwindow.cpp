@@ -6,6 +6,7 @@
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellservice.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -129,6 +130,8 @@ QWidget* TfmConfig::generalPage()
     cbxPass->setLayoutDirection(Qt::RightToLeft);  // the box after its text
     connect(cbxPass, &QCheckBox::clicked, this, &TfmConfig::cbxPassClick);
     form->addRow(QString(), cbxPass);
+    cbxSpellCheck = named(new QCheckBox(QStringLiteral("Проверять орфографию"), page), "cbxSpellCheck");
+    form->addRow(QString(), cbxSpellCheck);
     edSender = edit(page, "edSender");
     form->addRow(QStringLiteral("Направитель (перечислить через запятую)"), edSender);
     edCity = edit(page, "edCity");
@@ -312,6 +315,7 @@ void TfmConfig::FormShow()
     cnt = 0;
     mePassword->setText(s.Pass);
     cbxPass->setChecked(s.Defence);
+    cbxSpellCheck->setChecked(s.SpellCheck);
     edSender->setText(s.Senders);
     edCity->setText(s.City);
     edOutpatients->setText(s.Outpatients);
@@ -374,6 +378,7 @@ void TfmConfig::bbtnOK1Click()
     s.FileGraphTitle = edGraphTitle->text();
     s.isGraphTitle = cbxGraphTitle->isChecked();
     s.Defence = cbxPass->isChecked();
+    s.SpellCheck = cbxSpellCheck->isChecked();
     s.title1 = edTitle1->text();
     s.title1a = edTitle1a->text();
     s.title2 = edTitle2->text();
@@ -411,6 +416,8 @@ void TfmConfig::bbtnOK1Click()
         ctx_.messages->error(QStringLiteral("Настройки не записаны в файл: ") + error);
         return;
     }
+    if (ctx_.spell)
+        ctx_.spell->setWanted(s.SpellCheck);
     accept();
 }
 

@@ -1,3 +1,7 @@
+#include "app/spelling.h"
+#include "data/spellwords.h"
+#include "platform/hunspellspeller.h"
+#include "widgets/spellservice.h"
 #include "app/handbookcommands.h"
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
@@ -126,7 +130,13 @@ int main(int argc, char** argv)
 
     TdmDoctor dmDoctor(*messages);
     context.dm = &dmDoctor;
+    widgets::SpellService spelling(*messages);
+    context.spell = &spelling;
     TfmMain mainWindow(context, programDir);
+    data::SpellWords spellWords(dmDoctor.myFDConnection1);
+    // The vocabulary belongs to the program, not to the user's copy of its folder: an update brings a new one.
+    app::setUpSpelling(spelling, spellWords, mainWindow.settings(), platform::systemDictionaryFolders(),
+                       QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(app::kVocabularyDic));
     dmDoctor.onDocumentCounterReset = [&mainWindow] { mainWindow.settings().nmb1 = 0; };
     context.showAllDiaryRecords = [&mainWindow] { mainWindow.showAllDiaryRecords(); };
     LongLivedWindows longLived(context, mainWindow);

@@ -10,6 +10,8 @@
 #include "widgets/icons.h"
 #include "widgets/iconcolumndelegate.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellhighlighter.h"
+#include "widgets/spellservice.h"
 #include "app/patientpanel.h"
 #include "core/recordkinds.h"
 #include "data/datamodule.h"
@@ -40,6 +42,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QSignalBlocker>
@@ -233,6 +236,8 @@ void TfmMain::buildLayout()
     columns->addLayout(listColumn, 3);
 
     panel_ = new PatientPanel(central);
+    for (QPlainTextEdit* memo : panel_->findChildren<QPlainTextEdit*>())
+        widgets::attachSpellCheck(memo, ctx_.spell);
     columns->addWidget(panel_, 4);
 
     auto* diaryColumn = new QVBoxLayout;
@@ -683,6 +688,8 @@ void TfmMain::mnConfigurationClick()
 void TfmMain::mnSysClick()
 {
     TfmSys window(settings_.Dir, this);
+    if (ctx_.spell)
+        window.addRow(QStringLiteral("Проверка орфографии"), ctx_.spell->status());
     window.exec();
 }
 

@@ -57,10 +57,20 @@ void TfmSys::FormCreate(const QString& drivePath)
     vlSys->setColumnWidth(0, 165);
     const auto values = rows(platform::readSystemInfo(drivePath));
     vlSys->setRowCount(int(values.size()));
-    for (int i = 0; i < values.size(); ++i) {
-        vlSys->setItem(i, 0, new QTableWidgetItem(values[i].first));
-        auto* value = new QTableWidgetItem(values[i].second);
-        value->setToolTip(values[i].second);
-        vlSys->setItem(i, 1, value);
-    }
+    for (int i = 0; i < values.size(); ++i)
+        setRow(i, values[i].first, values[i].second);
+}
+
+void TfmSys::addRow(const QString& name, const QString& value)
+{
+    vlSys->setRowCount(vlSys->rowCount() + 1);
+    setRow(vlSys->rowCount() - 1, name, value);
+}
+
+void TfmSys::setRow(int row, const QString& name, const QString& text)
+{
+    vlSys->setItem(row, 0, new QTableWidgetItem(name));
+    auto* value = new QTableWidgetItem(text);
+    value->setToolTip(text);
+    vlSys->setItem(row, 1, value);
 }

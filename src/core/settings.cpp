@@ -83,6 +83,7 @@ void readSettings(const IniFile& ini, AppSettings& s)
     s.Outpatients = ini.value(kSystem, QStringLiteral("Outpatients"));
     s.Server = ini.value(kSystem, QStringLiteral("Server"));
     s.FileInServer = ini.value(kSystem, QStringLiteral("FileInServer"));
+    s.SpellCheck = ini.boolValue(kSystem, QStringLiteral("SpellCheck"), true);
 
     s.grFontName = ini.value(kGraph, QStringLiteral("GraphFontName"));
     s.grFontSize = ini.intValue(kGraph, QStringLiteral("GraphFontSize"), 1);
@@ -174,6 +175,7 @@ void writeConfigKeys(IniFile& ini, const AppSettings& s)
     ini.setValue(kSystem, QStringLiteral("Outpatients"), s.Outpatients);
     ini.setValue(kSystem, QStringLiteral("Server"), s.Server);
     ini.setValue(kSystem, QStringLiteral("FileInServer"), s.FileInServer);
+    ini.setBool(kSystem, QStringLiteral("SpellCheck"), s.SpellCheck);
 
     ini.setBool(kReport, QStringLiteral("isGraphTitle"), s.isGraphTitle);
     writePath(ini, s, "FileGraphTitle");

@@ -22,6 +22,7 @@ struct AppSettings {
     QString Outpatients;
     QString Server;
     QString FileInServer;
+    bool SpellCheck = true;
     // [Graph]
     QString grFontName;
     int grFontSize = 1;

@@ -9,10 +9,12 @@
 #include "record/windowtransaction.h"
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellhighlighter.h"
 #include "widgets/openeditors.h"
 #include "widgets/toolcommand.h"
 
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QHeaderView>
 #include <QTableView>
 #include <QToolBar>
@@ -52,6 +54,7 @@ void bindField(AppContext& context, data::Dataset& dataset, const QString& field
 {
     editor->setObjectName(QString::fromLatin1(name));
     auto* binding = new data::FieldBinding(dataset, field, editor);
+    widgets::attachSpellCheck(qobject_cast<QPlainTextEdit*>(editor), context.spell);
     auto* messages = context.messages;
     QObject::connect(binding, &data::FieldBinding::failed, editor, [messages](const QString& m) { messages->error(m); });
 }

@@ -12,6 +12,7 @@
 #include "widgets/appcontext.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellhighlighter.h"
 #include "widgets/openeditors.h"
 #include "widgets/recordkinddelegate.h"
 
@@ -254,6 +255,7 @@ QWidget* TfmPntData1::buildTextColumn()
     dbmDiary2 = new QPlainTextEdit(column);
     dbmDiary2->setObjectName(QStringLiteral("dbmDiary2"));
     dbmDiary2->setTabChangesFocus(false);
+    widgets::attachSpellCheck(dbmDiary2, ctx_.spell);
     layout->addWidget(dbmDiary2, 1);
     buildMemoMenu();
 

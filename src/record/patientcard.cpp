@@ -10,6 +10,7 @@
 #include "widgets/appcontext.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellhighlighter.h"
 
 #include <utility>
 #include <QComboBox>
@@ -167,6 +168,8 @@ TfmDataEdit::TfmDataEdit(AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("fmDataEdit"));
     setWindowTitle(QStringLiteral("Правка"));
     buildControls();
+    for (QPlainTextEdit* text : {dbmDs1, dbmDs12, dbmHyst1, dbmLife1, dbmRecommend1})
+        widgets::attachSpellCheck(text, context.spell);
     fillPickLists();
     bindControls();
     // Shown without waiting, the card follows the patient the list moves to: so does its caption.

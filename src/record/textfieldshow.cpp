@@ -4,6 +4,7 @@
 #include "data/fieldbinding.h"
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellhighlighter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,6 +39,7 @@ TfmTextFieldShow::TfmTextFieldShow(AppContext& context, QWidget* parent)
     dbmLife1->setObjectName(QStringLiteral("dbmLife1"));
     data::Dataset& patients = *context.dm->fdqMain;
     for (const auto& [memo, field] : {std::pair{dbmHyst1, "AR_HYST"}, std::pair{dbmLife1, "MORBI_HYST"}}) {
+        widgets::attachSpellCheck(memo, context.spell);
         auto* binding = new data::FieldBinding(patients, QString::fromLatin1(field), memo);
         connect(binding, &data::FieldBinding::failed, this,
                 [this](const QString& message) { context_.messages->error(message); });

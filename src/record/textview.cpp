@@ -12,6 +12,7 @@
 #include "widgets/appcontext.h"
 #include "widgets/memotext.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellhighlighter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,6 +40,7 @@ TfmShow::TfmShow(AppContext& context, QWidget* parent)
 
     DBMemo1 = new QPlainTextEdit;
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    widgets::attachSpellCheck(DBMemo1, context.spell);
     auto* binding = new data::FieldBinding(*context.dm->fdqData, QStringLiteral("TEXT1"), DBMemo1);
     connect(binding, &data::FieldBinding::failed, this, [this](const QString& m) { context_.messages->error(m); });
 

@@ -8,10 +8,12 @@
 #include "platform/wordprocessor.h"
 #include "reports/repcfg1window.h"
 #include "reports/reportpreview.h"
+#include "reports/spellreviewwindow.h"
 #include "reports/worddocument.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
+#include "widgets/spellservice.h"
 #include "widgets/toolcommand.h"
 
 #include <QApplication>
@@ -59,6 +61,24 @@ QCheckBox* labelLeftCheck(const char* name, const QString& text, bool checked, Q
 }
 
 // A busy cursor for as long as a build runs, restored on every way out.
+// The free texts a document of `kind` is built from; names and dates are left out.
+QList<core::spelling::FieldText> spellTexts(const reports::ReportData& d, int kind)
+{
+    QList<core::spelling::FieldText> texts;
+    if (kind == TfmReportCfg::Title) {
+        texts.append({QStringLiteral("ADRESS"), QStringLiteral("Адрес"), d.adress});
+        texts.append({QStringLiteral("WORK"), QStringLiteral("Место работы"), d.work});
+    } else if (kind == TfmReportCfg::Report) {
+        if (d.cbxDsMain)
+            texts.append({QStringLiteral("DS_MAIN"), QStringLiteral("Диагноз"), d.dsMain});
+        if (d.cbxRecomend)
+            texts.append({QStringLiteral("CONCLUSION"), QStringLiteral("Заключение"), d.conclusion});
+        if (d.cbxCure)
+            texts.append({QStringLiteral("CURE"), QStringLiteral("Лечение предыдущее"), d.cure});
+    }
+    return texts;
+}
+
 class BusyCursor {
 public:
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -72,6 +92,7 @@ TfmReportCfg::TfmReportCfg(AppContext& context, QWidget* parent) : QDialog(paren
     setObjectName(QStringLiteral("fmReportCfg"));
     setWindowTitle(QStringLiteral("Отчеты "));
     runPreview = [](TfmReportPreview& preview) { preview.exec(); };
+    runSpellReview = [](TfmSpellReview& review) { return review.exec() == QDialog::Accepted; };
 
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
@@ -125,6 +146,11 @@ TfmReportCfg::TfmReportCfg(AppContext& context, QWidget* parent) : QDialog(paren
     layout->addWidget(bar);
     layout->addLayout(groups);
     layout->addWidget(gbxPatient);
+    cbxSpell = new QCheckBox(QStringLiteral("Проверить орфографию"), this);
+    cbxSpell->setObjectName(QStringLiteral("cbxSpell"));
+    cbxSpell->setChecked(context_.spell && context_.spell->active());
+    cbxSpell->setEnabled(context_.spell && context_.spell->active());
+    layout->addWidget(cbxSpell);
     setMinimumWidth(bar->sizeHint().width() + 24);  // every command of the tool bar in sight
 
     connect(kinds_, &QButtonGroup::idClicked, this, &TfmReportCfg::rgrPatientClick);
@@ -289,12 +315,14 @@ QString TfmReportCfg::exportName(int kind, const QString& base, const QString& e
 
 void TfmReportCfg::tbtnMakeRepClick()
 {
+    const int kind = kinds_->checkedId();
+    if (!spellingReviewed(kind))
+        return;
     std::optional<BusyCursor> busy(std::in_place);
     const QTime now = QTime::currentTime();
     ++cnt;
     const QString base = core::reportBaseName(context_.dm->fdqMain->asString(QStringLiteral("FAM")), QDate::currentDate(),
                                               now, cnt, QLocale());
-    const int kind = kinds_->checkedId();
     if (outputs_->checkedId() == Fast) {
         buildFast(kind, base);
     } else if (!buildWord(kind, base)) {
@@ -302,6 +330,18 @@ void TfmReportCfg::tbtnMakeRepClick()
     }
     busy.reset();
     accept();
+}
+
+bool TfmReportCfg::spellingReviewed(int kind)
+{
+    if (!cbxSpell->isChecked() || !context_.spell || !context_.spell->active())
+        return true;
+    const QList<core::spelling::FieldWord> words =
+        core::spelling::misspeltWords(context_.spell->checker(), spellTexts(reportData(), kind));
+    if (words.isEmpty())
+        return true;
+    TfmSpellReview review(context_, *context_.dm->fdqMain, words, this);
+    return runSpellReview(review);
 }
 
 void TfmReportCfg::buildFast(int kind, const QString& base)

@@ -12,6 +12,7 @@ class QGroupBox;
 class QLineEdit;
 class QToolButton;
 class TfmReportPreview;
+class TfmSpellReview;
 
 // "Отчеты ": builds the title page, the patient report or the blank form of the current patient,
 // as a .docx shown in the word processor or as a report in the preview. Made once at start-up;
@@ -34,6 +35,8 @@ public:
     reports::ReportLayout frxReport1;
     // Shows the preview modally; a test may look at it instead.
     std::function<void(TfmReportPreview&)> runPreview;
+    // Shows the spelling review modally; true when the physician goes on to the build.
+    std::function<bool(TfmSpellReview&)> runSpellReview;
 
     bool IsWordRegistered() const;
     // What the builders read, gathered from the current rows, the settings and this window.
@@ -59,6 +62,8 @@ private:
     bool buildWord(int kind, const QString& base);
     void buildFast(int kind, const QString& base);
     void setKind(int kind);
+    // The spelling review of the texts going into the document; false when the build stops.
+    bool spellingReviewed(int kind);
 
     AppContext& context_;
     QGroupBox* rgrPatient = nullptr;
@@ -73,6 +78,7 @@ private:
     QCheckBox* cbxWeight = nullptr;
     QCheckBox* cbxRecomend = nullptr;
     QCheckBox* cbxSign = nullptr;
+    QCheckBox* cbxSpell = nullptr;
     QLineEdit* edGraphPic = nullptr;
     QToolButton* sbtnSign = nullptr;
     QToolButton* tbtnMakeRep = nullptr;

@@ -15,6 +15,7 @@ class QWidget;
 namespace widgets {
 class MessageService;
 class FileDialogService;
+class SpellService;
 }
 
 // What every window is handed at construction: the settings record, the data module and the
@@ -27,6 +28,7 @@ struct AppContext {
     platform::Desktop* desktop = nullptr;
     platform::WordProcessor* word = nullptr;  // may be absent: no word processor then
     platform::MidiPlayer* music = nullptr;  // the About tune; none: silence
+    widgets::SpellService* spell = nullptr;  // none: memos are not checked
     // Small public operations of the main window that other windows call.
     std::function<void()> showAllDiaryRecords;  // its kind filter back to "все записи"
     // The ICD-10 browser as a code picker for the patient row being edited (set once it exists).

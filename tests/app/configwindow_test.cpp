@@ -89,6 +89,7 @@ TEST(SettingsWindow, SaveWritesEveryKeyAndKeepsTheRestOfTheFile)
     window.cbxIsExternalGrView->setChecked(true);
     window.cbxGraphTitle->setChecked(true);
     window.cbxInternalZip->setChecked(false);
+    window.cbxSpellCheck->setChecked(false);
     window.seSaveInterval->setValue(365);
     window.edSaveDate->setDate(QDate(2026, 5, 4));
     window.bbtnOK1->click();
@@ -101,6 +102,7 @@ TEST(SettingsWindow, SaveWritesEveryKeyAndKeepsTheRestOfTheFile)
         {"System", "City", "Тверь"},           {"System", "Outpatients", "1,2"},  {"System", "GraphView", "eog"},
         {"System", "IsExternalGrView", "1"},   {"System", "DocCatalog", "/d/"},   {"System", "DBCatalog", "/db/"},
         {"System", "DataBase", "b.sqlite"},    {"System", "Server", "https://h/db"}, {"System", "FileInServer", "base.zip"},
+        {"System", "SpellCheck", "0"},
         {"Report", "isGraphTitle", "1"},       {"Report", "FileGraphTitle", "/p/logo.jpg"},
         {"Report", "ReportCatalog", "/r/"},    {"Report", "TitlePage", "/t/Title.docx"},
         {"Report", "Title1", "T1"},            {"Report", "Title1a", "T1a"},      {"Report", "Title2", "T2"},

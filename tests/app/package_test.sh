@@ -15,7 +15,8 @@ dpkg-deb -I "$deb" | grep -E '^ (Depends|Section|Version):'
 dpkg-deb -x "$deb" "$work/root"
 root="$work/root"
 for f in usr/bin/quorvale usr/lib/quorvale/quorvale usr/lib/quorvale/main.sqlite usr/lib/quorvale/Nimbrel.ini \
-         usr/lib/quorvale/nimbrel.pdf usr/share/applications/quorvale.desktop \
+         usr/lib/quorvale/nimbrel.pdf usr/lib/quorvale/medical.dic usr/lib/quorvale/medical.aff \
+         usr/share/applications/quorvale.desktop \
          usr/share/icons/hicolor/scalable/apps/quorvale.svg usr/share/doc/quorvale/copyright \
          usr/share/doc/quorvale/nimbrel.pdf usr/share/doc/quorvale/changelog.gz; do
   [ -e "$root/$f" ] || { echo "missing in the package: /$f" >&2; exit 1; }
@@ -50,6 +51,7 @@ done
 [ ! -e "$own/quorvale" ] || { echo "the program itself was copied" >&2; exit 1; }
 [ -s "$work/main-window.png" ] || { echo "no main window was shown" >&2; exit 1; }
 [ "$(sqlite3 "$own/main.sqlite" "select count(*) from sqlite_master where name in ('fdata_fts', 'fmain_fts')")" = 2 ]
+[ "$(sqlite3 "$own/main.sqlite" "select count(*) from sqlite_master where name = 'spellword'")" = 1 ]
 [ "$(md5sum <"$root/usr/lib/quorvale/main.sqlite")" = "$shipped_sum" ] || { echo "the shipped database changed" >&2; exit 1; }
 
 # A second start uses the same folder and keeps what is there.

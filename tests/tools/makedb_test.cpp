@@ -52,7 +52,8 @@ TEST(Schema, KeysAreOnlyWhereTheDatabaseAssignsThem)
     db.exec(schemaText());
     const QStringList tables = column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
     EXPECT_EQ(tables, QStringList({"cl1", "cl2", "cl3", "fbuffer", "fcenter", "fcure", "fdata", "fmain", "fpharm1",
-                                   "fpharm2", "icd", "icd110", "icd111", "icd112", "icd113", "links", "recept"}));
+                                   "fpharm2", "icd", "icd110", "icd111", "icd112", "icd113", "links", "recept",
+                                   "spellword"}));
     QStringList keys;
     for (const QString& t : tables) {
         const QString key = scalar(db, QStringLiteral("SELECT name FROM pragma_table_info('%1') WHERE pk = 1").arg(t));
