@@ -111,9 +111,11 @@ TEST_F(Comorbidity, CodesOfAPatientChangedMeanwhileAreNotOverwritten)
     run([&](TfmComorbid& w) {
         click(w, "tbtnAdCodes");
         exec(QStringLiteral("update fmain set icd10s='E11.9' where number=%1").arg(second));
+        messages.defaultAnswer = false;  // not closed without storing
         EXPECT_FALSE(w.close());
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("повторите «Ввод кодов в базу»")));
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("повторите «Ввод кодов в базу»")));
+        EXPECT_EQ(messages.shown[1].text, QStringLiteral("Коды заболеваний не сохранены. Закрыть без сохранения?"));
         EXPECT_EQ(codes(first), QString());
         EXPECT_EQ(codes(second), QStringLiteral("E11.9"));
         EXPECT_FALSE(dm->myFDConnection1.inTransaction());
