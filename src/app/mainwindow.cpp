@@ -31,6 +31,7 @@
 #include "record/deletedwindow.h"
 #include "record/querywindow.h"
 #include "record/searchindexbuild.h"
+#include "record/windowtransaction.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -363,14 +364,9 @@ bool TfmMain::FormClose()
     } catch (const std::exception& e) {
         ctx_.messages->error(data::errorText(e));
         // Staying open keeps the typed data on screen; closing anyway is the physician's choice.
-        if (!ctx_.messages->confirm(QStringLiteral("Изменения пациента не сохранены. Закрыть программу без сохранения?")))
+        if (!closeWithoutStoring(ctx_, QStringLiteral("Изменения пациента не сохранены. Закрыть программу без сохранения?"),
+                                 {ctx_.dm->fdqData, ctx_.dm->fdqMain, ctx_.dm->fdqBuffer}))
             return false;
-        guarded([this] {
-            ctx_.dm->fdqData->cancelUpdates();
-            ctx_.dm->fdqMain->cancelUpdates();
-            if (ctx_.dm->fdqBuffer->isOpen())
-                ctx_.dm->fdqBuffer->cancelUpdates();
-        });
     }
     guarded([this] { ctx_.dm->closeAll(); });
     return true;

@@ -26,8 +26,8 @@ bool syncToDisk(int handle)
 #endif
 }
 
-// The rename itself reaches the disk with the folder; a folder that cannot be synced (some
-// file systems refuse) still holds the renamed file, so this only narrows the window.
+}  // namespace
+
 void syncFolder([[maybe_unused]] const QString& folder)
 {
 #ifndef Q_OS_WIN
@@ -38,8 +38,6 @@ void syncFolder([[maybe_unused]] const QString& folder)
     }
 #endif
 }
-
-}  // namespace
 
 QString fileErrorReason(int errorNumber, const QString& systemText)
 {

@@ -10,6 +10,10 @@ namespace core {
 // Russian (the system's own text in brackets).
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Makes the names in `folder` (a file just renamed or linked there) reach the disk; a folder
+// that cannot be synced (some file systems refuse) still holds them, this only narrows the window.
+void syncFolder(const QString& folder);
+
 // The Russian reason for a system error number, with the system's own text in brackets.
 QString fileErrorReason(int errorNumber, const QString& systemText);
 

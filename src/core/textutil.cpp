@@ -1,5 +1,9 @@
 #include "core/textutil.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace core {
 
 QString ReplaceChar(const QString& text, QChar from, QChar to)
@@ -31,6 +35,18 @@ QString withLineEndsOf(const QString& edited, const QString& stored)
     text.remove(QLatin1Char('\r'));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
+}
+
+std::optional<double> readNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    double value = QLocale().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 }  // namespace core

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <optional>
+
 namespace core {
 
 // Every occurrence of `from` replaced by `to`.
@@ -13,5 +15,9 @@ QString DeleteAll(const QString& text, const QString& piece);
 // A memo shows LF only: text edited from a stored one written with CR LF (on Windows, or by
 // the diary's own inserts) gets its CR LF back.
 QString withLineEndsOf(const QString& edited, const QString& stored);
+
+// A number typed or kept as text, in the default locale's form ("36,6") or the C form ("36.6");
+// nothing for text that is no number, nor for "inf" or "nan" in any spelling: no value is endless.
+std::optional<double> readNumber(const QString& text);
 
 }  // namespace core

@@ -1,5 +1,7 @@
 #include "data/datasetrow.h"
 
+#include "core/textutil.h"
+
 #include <QHash>
 #include <QLocale>
 #include <QPointer>
@@ -8,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace data {
 
@@ -625,7 +628,23 @@ void Dataset::setCurrentRow(int row)
 {
     sync();
     requireOpen();
+    // Posting the row being left may move it within the index order, and the others with it: the
+    // wanted row is followed to its new place, or a grid's edit would land in its neighbour.
+    const bool leaving = row >= 0 && row < slots_.size() && row != current_;
+    const Slot wanted = leaving ? slots_[row] : Slot{};
+    const auto isWanted = [this, &wanted](int index) {
+        const Slot& s = slots_[index];
+        return wanted.hasId ? s.hasId && s.id == wanted.id : s.row == wanted.row;
+    };
     moveTo(row);
+    if (leaving && (current_ < 0 || !isWanted(current_))) {
+        for (int i = 0; i < slots_.size(); ++i) {
+            if (isWanted(i)) {
+                moveTo(i);
+                break;
+            }
+        }
+    }
     bof_ = eof_ = slots_.isEmpty();
 }
 
@@ -735,14 +754,10 @@ double Dataset::asDouble(const QString& name) const
     const QVariant v = fieldByName(name);
     if (isNull(v))
         return 0.0;
+    // "inf" or "nan" left in the file by another program is no value either.
     if (isNumber(v))
-        return v.toDouble();
-    bool ok = false;
-    const QString text = v.toString().trimmed();
-    double d = text.toDouble(&ok);
-    if (!ok)
-        d = QLocale().toDouble(text, &ok);
-    return ok ? d : 0.0;
+        return std::isfinite(v.toDouble()) ? v.toDouble() : 0.0;
+    return core::readNumber(v.toString()).value_or(0.0);
 }
 
 bool Dataset::asBool(const QString& name) const

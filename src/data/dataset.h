@@ -135,7 +135,7 @@ public:
     QVariant fieldValue(int i) const;
     QString asString(const QString& name) const;
     qint64 asInt(const QString& name) const;
-    double asDouble(const QString& name) const;  // an empty value reads as 0
+    double asDouble(const QString& name) const;  // an empty value, or no number, reads as 0
     bool asBool(const QString& name) const;
     void setFieldValue(const QString& name, const QVariant& value);
     void setFieldValue(int i, const QVariant& value);

@@ -111,7 +111,10 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     // A view's edit arrives through Qt's event dispatch, which an exception must not cross.
     try {
-        dataset_.setCurrentRow(index.row());
+        // Only a move to another row posts the one being typed in: posted, a new row would take
+        // its place in the index order while its cells are still being filled.
+        if (index.row() != dataset_.currentRow())
+            dataset_.setCurrentRow(index.row());
         dataset_.setFieldValue(f, v);
     } catch (const std::exception& e) {
         emit failed(QString::fromUtf8(e.what()));

@@ -4,8 +4,6 @@
 
 #include "data/dataset.h"
 
-#include <cmath>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -73,12 +71,9 @@ QVariant FieldBinding::fromText(const QString& text) const
         if (ok)
             return n;
     }
-    double d = QLocale().toDouble(t, &ok);
-    if (!ok)
-        d = t.toDouble(&ok);
-    ok = ok && std::isfinite(d);  // "nan" and "inf" are no values
-    // Text that is not a number is kept as typed rather than lost.
-    return ok ? QVariant(d) : QVariant(text);
+    // Text that is not a number ("inf" and "nan" are none) is kept as typed rather than lost.
+    const std::optional<double> d = core::readNumber(t);
+    return d ? QVariant(*d) : QVariant(text);
 }
 
 QString FieldBinding::toText(const QVariant& value) const

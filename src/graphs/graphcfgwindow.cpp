@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <tuple>
 
 using namespace core::graph;
@@ -168,8 +169,8 @@ TfmGraphCfg::TfmGraphCfg(AppContext& context, QWidget* parent) : QDialog(parent)
 
 bool TfmGraphCfg::showModal(AppContext& context, QWidget* parent, bool freezeDiary)
 {
-    FrozenControls frozen(freezeDiary && context.dm ? context.dm->fdqData : nullptr);
     TfmGraphCfg window(context, parent);
+    window.freezeDiary_ = freezeDiary;
     window.exec();
     return window.diaryReread_;
 }
@@ -190,6 +191,8 @@ void TfmGraphCfg::showEvent(QShowEvent* event)
         context_.messages->error(e.message());
     }
 }
+
+data::Dataset* TfmGraphCfg::frozenDiary() const { return freezeDiary_ ? context_.dm->fdqData : nullptr; }
 
 int TfmGraphCfg::diaryRecordCount() const
 {
@@ -213,6 +216,7 @@ void TfmGraphCfg::FormShow()
     }
     mSize = diaryRecordCount();
     if (mSize > 0) {
+        const FrozenControls frozen(frozenDiary());
         for (diary->first(); !diary->eof(); diary->next())
             for (Entry& e : entries)
                 if (diary->asDouble(QStringLiteral("p%1").arg(e.parameter)) > 0)
@@ -303,6 +307,7 @@ void TfmGraphCfg::btnOKClick()
 QVector<DiaryValues> TfmGraphCfg::readWholeDiary()
 {
     data::Dataset* diary = context_.dm->fdqData;
+    std::optional<FrozenControls> frozen(std::in_place, frozenDiary());
     // Every record of the patient counts, whatever kind the diary is narrowed to.
     diary->open(QString::fromLatin1(kOldestFirstSql));
     QVector<std::pair<qint64, DiaryValues>> rows;
@@ -317,6 +322,7 @@ QVector<DiaryValues> TfmGraphCfg::readWholeDiary()
     // The diary stays unfiltered, newest first; the kind filter boxes must say so.
     diary->open(core::diaryFilterSql(core::kAllRecordsIndex));
     diary->first();
+    frozen.reset();
     diaryReread_ = true;
     if (context_.showAllDiaryRecords)
         context_.showAllDiaryRecords();

@@ -7,6 +7,9 @@ struct AppContext;
 namespace core::graph {
 struct DiaryValues;
 }
+namespace data {
+class Dataset;
+}
 class QButtonGroup;
 class QCheckBox;
 class QListWidget;
@@ -46,6 +49,9 @@ private:
         int valueCount = 0;
     };
 
+    // The diary while the window walks it, when its grid is not to follow; else null. Frozen
+    // only for the walks: the record list stays shown while the window is open.
+    data::Dataset* frozenDiary() const;
     int diaryRecordCount() const;
     QList<Entry> selectedEntries() const;
     bool validate(const QList<Entry>& selected);
@@ -65,4 +71,5 @@ private:
     QPushButton* btnOK = nullptr;
     int mSize = 0;  // diary records of the current patient
     bool diaryReread_ = false;
+    bool freezeDiary_ = false;
 };

@@ -4,6 +4,7 @@
 #include "data/datamodule.h"
 #include "data/dberror.h"
 #include "handbooks/handbookgrid.h"
+#include "record/windowtransaction.h"
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
 #include "widgets/toolcommand.h"
@@ -236,6 +237,10 @@ void TfmComorbidDB::done(int result)
         if (inTransaction_)
             rollback();
         context_.messages->error(data::errorText(e));
+        if (closeWithoutStoring(context_, handbooks::unstoredQuestion(), {&list})) {
+            QDialog::done(result);
+            return;
+        }
         // The edits stay in the list's change log; a new transaction lets "Выход" try again.
         guarded([&] {
             connection.startTransaction();

@@ -5,6 +5,7 @@
 #include "data/patientdiagnoses.h"
 #include "handbooks/comorbiddbwindow.h"
 #include "handbooks/storechanges.h"
+#include "record/windowtransaction.h"
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
 #include "widgets/toolcommand.h"
@@ -363,7 +364,12 @@ void TfmComorbid::tbtnClearClick() { RichEdit1->clear(); }
 void TfmComorbid::done(int result)
 {
     Dataset& patients = *context_.dm->fdqMain;
-    if (!handbooks::storeChanges(context_, patients) || !storeCodeChanges())
-        return;
+    if (!handbooks::storeChanges(context_, patients) || !storeCodeChanges()) {
+        // The code lists can be made again; the patients' own edits stay pending for the main
+        // window to store, so only the codes are given up.
+        if (!closeWithoutStoring(context_, QStringLiteral("Коды заболеваний не сохранены. Закрыть без сохранения?"), {}))
+            return;
+        codeChanges_.clear();
+    }
     QDialog::done(result);
 }

@@ -138,10 +138,16 @@ void TfmDrugs::done(int result)
 
 bool TfmDrugs::FormClose()
 {
+    using Closing = WindowTransaction::Closing;
     // Groups first: a deleted group takes its drugs' pending changes with it.
-    if (!handbooks::storeOnLeave(this, groups_))
+    const Closing groups = handbooks::storeOnLeave(this, groups_);
+    if (groups == Closing::Kept)
         return false;
-    if (!handbooks::storeOnLeave(this, drugs_)) {
+    if (groups == Closing::GivenUp) {
+        // The drugs' changes may belong to the groups just given up: they go with them.
+        drugs_.leave();
+        drugs_.discard();
+    } else if (handbooks::storeOnLeave(this, drugs_) == Closing::Kept) {
         groups_.begin(true);  // the window stays open and goes on as before
         return false;
     }

@@ -26,7 +26,7 @@ void HandbookDialog::FormShow() { transaction_.begin(true); }
 
 void HandbookDialog::done(int result)
 {
-    if (!handbooks::storeOnLeave(this, transaction_))
+    if (handbooks::storeOnLeave(this, transaction_) == WindowTransaction::Closing::Kept)
         return;
     QDialog::done(result);
 }

@@ -115,13 +115,15 @@ void deleteCurrent(AppContext& context, QWidget* window, data::Dataset& dataset)
     });
 }
 
-bool storeOnLeave(QWidget* window, WindowTransaction& transaction)
+WindowTransaction::Closing storeOnLeave(QWidget* window, WindowTransaction& transaction)
 {
     widgets::commitOpenEditors(window);
-    if (transaction.commit())
-        return true;
-    transaction.begin(true);
-    return false;
+    return transaction.commitOnClose(unstoredQuestion());
+}
+
+QString unstoredQuestion()
+{
+    return QStringLiteral("Изменения справочника не сохранены. Закрыть справочник без сохранения?");
 }
 
 }  // namespace handbooks

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/datasetmodel.h"
+#include "record/windowtransaction.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@ class QDialog;
 class QTableView;
 class QToolBar;
 class QWidget;
-class WindowTransaction;
 struct AppContext;
 
 namespace core {
@@ -57,8 +57,11 @@ void appendAndName(AppContext& context, QTableView* grid, data::Dataset& dataset
 // Deletes the current row, when there is one (the data module asks where it asks).
 void deleteCurrent(AppContext& context, QWidget* window, data::Dataset& dataset);
 
-// Leaving a window: stores its changes and ends its transaction. On failure (shown already)
-// the window stays open and a second try stores the same work.
-bool storeOnLeave(QWidget* window, WindowTransaction& transaction);
+// Leaving a window: stores its changes and ends its transaction. On failure (shown already) the
+// physician is asked whether to close without storing; "Нет" keeps the window open and a second
+// try stores the same work.
+WindowTransaction::Closing storeOnLeave(QWidget* window, WindowTransaction& transaction);
+// The question asked when storing on leaving a handbook failed.
+QString unstoredQuestion();
 
 }  // namespace handbooks

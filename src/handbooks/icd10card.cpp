@@ -3,7 +3,9 @@
 #include "data/datamodule.h"
 #include "data/dberror.h"
 #include "data/fieldbinding.h"
+#include "handbooks/handbookparts.h"
 #include "handbooks/storechanges.h"
+#include "record/windowtransaction.h"
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
 
@@ -89,8 +91,10 @@ void TfmShowICD::FormShow()
 
 void TfmShowICD::done(int result)
 {
-    // Whatever way the card is left, what was typed is stored; a failure keeps it open.
-    if (!handbooks::storeChanges(context_, *context_.dm->fdqICD13))
+    // Whatever way the card is left, what was typed is stored; a failure keeps it open unless the
+    // physician gives it up.
+    if (!handbooks::storeChanges(context_, *context_.dm->fdqICD13)
+        && !closeWithoutStoring(context_, handbooks::unstoredQuestion(), {context_.dm->fdqICD13}))
         return;
     QDialog::done(result);
 }

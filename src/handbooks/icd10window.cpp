@@ -7,6 +7,7 @@
 #include "handbooks/icd10about.h"
 #include "handbooks/icd10card.h"
 #include "handbooks/storechanges.h"
+#include "record/windowtransaction.h"
 #include "widgets/appcontext.h"
 #include "widgets/messageservice.h"
 #include "widgets/toolcommand.h"
@@ -272,8 +273,10 @@ void TfmICD::tbtnIcdaboutClick()
 
 void TfmICD::done(int result)
 {
-    // Closing, by "Выход" or the frame, stores the disease list; a failure keeps the window.
-    if (!handbooks::storeChanges(context_, *context_.dm->fdqICD13))
+    // Closing, by "Выход" or the frame, stores the disease list; a failure keeps the window
+    // unless the physician gives the changes up.
+    if (!handbooks::storeChanges(context_, *context_.dm->fdqICD13)
+        && !closeWithoutStoring(context_, handbooks::unstoredQuestion(), {context_.dm->fdqICD13}))
         return;
     QDialog::done(result);
 }

@@ -124,10 +124,8 @@ void TfmBuffer::done(int result)
 bool TfmBuffer::FormClose()
 {
     widgets::commitOpenEditors(this);
-    if (transaction_.commit())
-        return true;
-    transaction_.begin();
-    return false;
+    return transaction_.commitOnClose(QStringLiteral("Изменения буфера не сохранены. Закрыть буфер без сохранения?"))
+        != WindowTransaction::Closing::Kept;
 }
 
 void TfmBuffer::tbtnClearClick()

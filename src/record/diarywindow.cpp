@@ -9,6 +9,7 @@
 #include "data/storing.h"
 #include "record/datecolumndelegate.h"
 #include "record/parameterrowsmodel.h"
+#include "record/windowtransaction.h"
 #include "widgets/appcontext.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
@@ -269,7 +270,11 @@ QWidget* TfmPntData1::buildTextColumn()
         grid->verticalHeader()->setMinimumWidth(80);
         grid->verticalHeader()->setDefaultSectionSize(22);
         grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+        // A click on the selected cell would open its editor only after the double-click
+        // interval, and digits typed meanwhile were dropped: a click opens it at once instead.
+        grid->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked
+                              | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        connect(grid, &QAbstractItemView::clicked, grid, qOverload<const QModelIndex&>(&QAbstractItemView::edit));
         grid->setSelectionMode(QAbstractItemView::SingleSelection);
         return grid;
     };
@@ -438,17 +443,38 @@ void TfmPntData1::FormShow()
     // No transaction is held while the diary is open: a record posted (by leaving it, or by a
     // command) is stored at once, so a crash during a long visit loses at most the cell being typed.
     postedStore_ = connect(dm.fdqData, &Dataset::posted, this, [this] { storeWork(); });
-    try {
-        rereadNewestFirst();
-        if (recordOnShow_ != 0)
-            goToRecord(std::exchange(recordOnShow_, 0));
-        labelValueRows();
-        // No edit() here: the bound editors start editing when typed into, and an edit posted
-        // unchanged would only move the record within the list.
-    } catch (const std::exception& e) {
-        ctx_.messages->error(errorText(e));
-    }
+    readForShowing();
     pDBGridEh1->setFocus();
+}
+
+void TfmPntData1::readForShowing()
+{
+    // While another program holds the file the physician may try again; declined, the diary
+    // stays empty and the next command reads it first (readIfNotRead).
+    for (;;) {
+        try {
+            rereadNewestFirst();
+            if (recordOnShow_ != 0)
+                goToRecord(std::exchange(recordOnShow_, 0));
+            labelValueRows();
+            // No edit() here: the bound editors start editing when typed into, and an edit
+            // posted unchanged would only move the record within the list.
+            return;
+        } catch (const std::exception& e) {
+            if (!ctx_.messages->confirm(errorText(e) + QStringLiteral("\n\nПовторить чтение дневника?"))) {
+                updateRecordCount();  // says the records were not read, not that there are none
+                return;
+            }
+        }
+    }
+}
+
+void TfmPntData1::readIfNotRead()
+{
+    if (ctx_.dm->fdqData->isOpen())
+        return;
+    rereadNewestFirst();
+    labelValueRows();
 }
 
 bool TfmPntData1::storeDiary()
@@ -479,19 +505,11 @@ bool TfmPntData1::FormClose()
 {
     widgets::commitOpenEditors(this);
     TdmDoctor& dm = *ctx_.dm;
-    if (!storeDiary()) {
-        // Staying open keeps the typed work for another try; closing anyway is the physician's
-        // choice.
-        if (!ctx_.messages->confirm(QStringLiteral("Изменения дневника не сохранены. Закрыть дневник без сохранения?")))
-            return false;
-        try {
-            for (Dataset* ds : {dm.fdqData, dm.fdqMain, dm.fdqBuffer}) {
-                if (ds->isOpen())
-                    ds->cancelUpdates();
-            }
-        } catch (...) {
-        }
-    }
+    // Staying open keeps the typed work for another try; closing anyway is the physician's choice.
+    if (!storeDiary()
+        && !closeWithoutStoring(ctx_, QStringLiteral("Изменения дневника не сохранены. Закрыть дневник без сохранения?"),
+                                {dm.fdqData, dm.fdqMain, dm.fdqBuffer}))
+        return false;
     disconnect(postedStore_);
     qApp->removeEventFilter(this);
     // Re-read in any case: after giving the work up memory must show what the file holds.
@@ -542,6 +560,7 @@ void TfmPntData1::run(const std::function<void()>& command)
 {
     widgets::commitOpenEditors(this);
     try {
+        readIfNotRead();
         command();
     } catch (const std::exception& e) {
         ctx_.messages->error(errorText(e));
@@ -624,7 +643,8 @@ void TfmPntData1::labelValueRows()
 void TfmPntData1::updateRecordCount()
 {
     const Dataset& d = *ctx_.dm->fdqData;
-    lblRecordCount->setText(QStringLiteral("Записи: %1").arg(d.isOpen() ? d.viewRowCount() : 0));
+    lblRecordCount->setText(d.isOpen() ? QStringLiteral("Записи: %1").arg(d.viewRowCount())
+                                       : QStringLiteral("Записи не прочитаны"));
 }
 
 QString TfmPntData1::documentsFolder() const

@@ -104,6 +104,9 @@ private:
     void tbtnGraphClick();
 
     void FormShow();
+    void readForShowing();
+    // A diary left unread (the file was locked when it was shown) is read before a command.
+    void readIfNotRead();
     bool FormClose();  // false: storing failed and the physician keeps the window open
     // Stores the posted records, the patient's stamp and the buffer in one short transaction;
     // false, with the message shown, when that failed (the work stays pending).

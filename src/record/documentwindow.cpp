@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/documentnames.h"
+#include "core/filerename.h"
 #include "core/recordkinds.h"
 #include "core/settings.h"
 #include "data/datamodule.h"
@@ -175,10 +176,9 @@ void TfmInputFile::done(int result)
 
 bool TfmInputFile::FormClose()
 {
-    if (transaction_.commit())
-        return true;
-    transaction_.begin();
-    return false;
+    return transaction_.commitOnClose(
+               QStringLiteral("Изменения записи дневника не сохранены. Закрыть окно без сохранения?"))
+        != WindowTransaction::Closing::Kept;
 }
 
 QString TfmInputFile::generatedName()
@@ -279,42 +279,64 @@ bool TfmInputFile::attach()
         ctx_.messages->warning(QStringLiteral("Нет записи дневника, к которой можно добавить документ."));
         return false;
     }
-    const QString target = joined(catalog, NewFileName);
+    // The file takes its new name in steps around storing the record, so the link never names a
+    // missing file: not after a failed store (a full disk, a lock), not after a crash.
+    core::FileRename rename(source, joined(catalog, NewFileName));
     const bool renaming = NewFileName != OldFileName;
     if (renaming) {
-        QFile file(source);
-        if (QFileInfo::exists(target)) {
-            ctx_.messages->warning(QStringLiteral("Переименование невозможно: ошибка: файл ") + target
-                                   + QStringLiteral(" уже существует"));
-            return false;
-        }
-        if (!file.rename(target)) {
-            ctx_.messages->warning(QStringLiteral("Переименование невозможно: ошибка ") + file.errorString());
+        QString error;
+        if (!rename.start(&error)) {
+            ctx_.messages->warning(QStringLiteral("Переименование невозможно: ошибка: ") + error);
             return false;
         }
     }
+    if (!storeLink(diary)) {
+        if (renaming && !rename.undo())
+            ctx_.messages->warning(QStringLiteral("Файл %1 остался под именем %2: запись указывает на прежнее имя.")
+                                       .arg(QDir::toNativeSeparators(source), NewFileName));
+        return false;
+    }
+    if (renaming)
+        rename.finish();
+    return true;
+}
+
+bool TfmInputFile::storeLink(data::Dataset& diary)
+{
     const QStringList fields{QStringLiteral("File_Pic"), QStringLiteral("Type1"), QStringLiteral("TEST"),
                              QStringLiteral("DATEINVEST")};
+    const QVariantList values{NewFileName, dbcbxTypeEh->currentData().toString(), edComment->text(), medDate->text()};
+    // A transaction that could not start again after an earlier failure stores nothing: no
+    // store may be taken for done without one.
+    if (!transaction_.active() && !transaction_.begin())
+        return false;
     QVariantList before;
-    for (const QString& field : fields)
-        before << diary.fieldByName(field);
     try {
+        for (const QString& field : fields)
+            before << diary.fieldByName(field);
         diary.edit();
-        diary.setFieldValue(QStringLiteral("File_Pic"), NewFileName);
-        diary.setFieldValue(QStringLiteral("Type1"), dbcbxTypeEh->currentData().toString());
-        diary.setFieldValue(QStringLiteral("TEST"), edComment->text());
-        diary.setFieldValue(QStringLiteral("DATEINVEST"), medDate->text());
+        for (int i = 0; i < fields.size(); ++i)
+            diary.setFieldValue(fields[i], values[i]);
     } catch (const std::exception& e) {
-        // The record did not take the new name: the file goes back to the name it points to.
-        if (renaming)
-            QFile::rename(target, source);
-        try {
-            for (int i = 0; i < fields.size(); ++i)
-                diary.setFieldValue(fields[i], before[i]);
-        } catch (...) {
-        }
+        restoreFields(diary, fields, before);
         ctx_.messages->error(errorText(e));
         return false;
     }
-    return true;
+    if (transaction_.commit())
+        return true;
+    // The message said why; the record goes back to the name the file keeps, and the window
+    // stays open for another try.
+    transaction_.begin();
+    restoreFields(diary, fields, before);
+    return false;
+}
+
+void TfmInputFile::restoreFields(data::Dataset& diary, const QStringList& fields, const QVariantList& values)
+{
+    try {
+        for (int i = 0; i < values.size(); ++i)
+            diary.setFieldValue(fields[i], values[i]);
+    } catch (...) {
+        // The record could not even be read: nothing of the new link reached it.
+    }
 }

@@ -2,11 +2,16 @@
 #include "record/windowtransaction.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <QVariant>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+namespace data {
+class Dataset;
+}
 
 // Attaches a file of the documents folder to the current diary record and gives it a
 // systematic name. Made once at start-up; each showing is one transaction of its own.
@@ -56,6 +61,10 @@ private:
     bool FormClose();
     QString folder() const;
     bool attach();
+    // Stores the new link in the record, committing the window's transaction; on failure the
+    // record's fields are as before and the transaction starts anew.
+    bool storeLink(data::Dataset& diary);
+    static void restoreFields(data::Dataset& diary, const QStringList& fields, const QVariantList& values);
 
     AppContext& ctx_;
     WindowTransaction transaction_;

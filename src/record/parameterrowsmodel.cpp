@@ -1,5 +1,6 @@
 #include "record/parameterrowsmodel.h"
 
+#include "core/textutil.h"
 #include "data/dataset.h"
 #include "data/dberror.h"
 
@@ -57,15 +58,12 @@ bool ParameterRowsModel::setData(const QModelIndex& index, const QVariant& value
     const QString text = value.toString().trimmed();
     QVariant number;
     if (!text.isEmpty()) {
-        bool ok = false;
-        double d = QLocale().toDouble(text, &ok);
-        if (!ok)
-            d = QLocale::c().toDouble(text, &ok);
-        if (!ok) {
+        const std::optional<double> d = core::readNumber(text);
+        if (!d) {
             refuse_(QStringLiteral("«%1» не является числом. Введите число, например 120 или 36,6.").arg(text));
             return false;
         }
-        number = d;
+        number = *d;
     }
     try {
         dataset_.setFieldValue(fieldName(index.row()), number);

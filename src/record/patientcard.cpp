@@ -553,15 +553,10 @@ bool TfmDataEdit::FormClose()
                 setField(QStringLiteral("ICD10S"), tidy);
         }
     }
-    if (transaction_.commit())
-        return true;
-    // The edits are back in the change log: staying open keeps them for another try.
-    if (!context_.messages->confirm(QStringLiteral("Изменения пациента не сохранены. Закрыть карточку без сохранения?"))) {
-        transaction_.begin(!isModal());
-        return false;
-    }
-    transaction_.discard();
-    return true;
+    // On a failed store the edits are back in the change log: staying open keeps them for
+    // another try.
+    return transaction_.commitOnClose(QStringLiteral("Изменения пациента не сохранены. Закрыть карточку без сохранения?"))
+        != WindowTransaction::Closing::Kept;
 }
 
 bool TfmDataEdit::setField(const QString& field, const QVariant& value)

@@ -9,6 +9,25 @@
 
 using data::errorText;
 
+namespace {
+
+// Memory shows what the file holds again. A file that cannot be read back (still locked) closes
+// the dataset: its next use reads it afresh instead of showing an empty list.
+void dropPendingChanges(data::Dataset& dataset)
+{
+    if (!dataset.isOpen())
+        return;
+    try {
+        dataset.cancelUpdates();
+    } catch (const std::exception&) {
+        try {
+            dataset.close();
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
 
 WindowTransaction::WindowTransaction(AppContext& context, data::Dataset& dataset)
     : context_(context), dataset_(dataset)
@@ -29,6 +48,7 @@ bool WindowTransaction::begin(bool deferred)
         if (!deferred)
             connection().startTransaction();
         deferred_ = deferred;
+        beganDeferred_ = deferred;
         active_ = true;
         dataset_.edit();
     } catch (const std::exception& e) {
@@ -86,12 +106,23 @@ void WindowTransaction::leave()
     }
 }
 
-void WindowTransaction::discard()
+void WindowTransaction::discard() { dropPendingChanges(dataset_); }
+
+WindowTransaction::Closing WindowTransaction::commitOnClose(const QString& question)
 {
-    try {
-        if (dataset_.isOpen())
-            dataset_.cancelUpdates();
-    } catch (const std::exception& e) {
-        failed(errorText(e));
-    }
+    if (commit())
+        return Closing::Stored;
+    if (closeWithoutStoring(context_, question, {&dataset_}))
+        return Closing::GivenUp;
+    begin(beganDeferred_);
+    return Closing::Kept;
+}
+
+bool closeWithoutStoring(AppContext& context, const QString& question, std::initializer_list<data::Dataset*> datasets)
+{
+    if (!context.messages->confirm(question))
+        return false;
+    for (data::Dataset* dataset : datasets)
+        dropPendingChanges(*dataset);
+    return true;
 }

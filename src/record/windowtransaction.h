@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <initializer_list>
+
 struct AppContext;
 
 namespace data {
@@ -31,6 +33,12 @@ public:
     // pending changes and shows again what the file holds.
     void discard();
 
+    // Closing the window: stores like commit(). A store that keeps failing (a lock held by
+    // another program) must not trap the window: `question` answered "Да" gives the edits up
+    // (GivenUp), "Нет" keeps them and starts the next try as begin() did (Kept).
+    enum class Closing { Stored, GivenUp, Kept };
+    Closing commitOnClose(const QString& question);
+
 private:
     data::Connection& connection() const;
     void failed(const QString& message);
@@ -39,4 +47,11 @@ private:
     data::Dataset& dataset_;
     bool active_ = false;
     bool deferred_ = false;
+    bool beganDeferred_ = false;  // how the last begin() started, for the next try
 };
+
+// Storing on closing failed and the message said why: asks `question` ("… Закрыть без
+// сохранения?"). "Да" drops the pending changes of `datasets`, so memory shows what the file
+// holds, and the window may close (true).
+bool closeWithoutStoring(AppContext& context, const QString& question,
+                         std::initializer_list<data::Dataset*> datasets);

@@ -250,11 +250,11 @@ bool TfmDrug::FormClose()
     if (transaction_.active()) {
         if (!run([this] { ClearCheck(); }))
             return false;
-        if (!transaction_.commit()) {
-            // The next try stores everything again, in a transaction of its own.
-            transaction_.begin();
+        // On a failed store the next try stores everything again, in a transaction of its own.
+        if (transaction_.commitOnClose(
+                QStringLiteral("Изменения базы препаратов не сохранены. Закрыть базу без сохранения?"))
+            == WindowTransaction::Closing::Kept)
             return false;
-        }
     }
     fmRecept_.reset();
     return true;

@@ -244,13 +244,15 @@ TEST_F(ParameterGraph, KindsAndZeroFilling)
     }
 }
 
-TEST_F(ParameterGraph, ToolButtonCallersFreezeTheDiaryGridWhileOpen)
+// The tool-button callers freeze the diary grid only while the window walks the records: while
+// the window is open the record list under it stays shown.
+TEST_F(ParameterGraph, TheDiaryGridIsShownWhileTheWindowIsOpen)
 {
     for (bool freeze : {true, false}) {
-        bool frozen = !freeze;
+        bool frozen = true;
         EXPECT_TRUE(graphstest::whileModal<TfmGraphCfg>([&] { TfmGraphCfg::showModal(context, nullptr, freeze); },
                                                         [&](TfmGraphCfg&) { frozen = dm->fdqData->controlsDisabled(); }));
-        EXPECT_EQ(frozen, freeze);
+        EXPECT_FALSE(frozen) << freeze;
         EXPECT_FALSE(dm->fdqData->controlsDisabled());
     }
 }

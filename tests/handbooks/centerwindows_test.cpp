@@ -1,4 +1,5 @@
 #include "core/addressbook.h"
+#include "data/dataset.h"
 #include "handbooks/centerlistwindow.h"
 #include "handbooks/centerwindow.h"
 #include "handbooks/internetadresswindow.h"
@@ -195,6 +196,55 @@ TEST_F(InternetAddressesTest, TheFrameStoresEditsAdditionsAndDeletions)
     EXPECT_EQ(rows("select full_name_, adress from links where full_name_ like 'Аа%' order by full_name_"),
               (QList<QVariantList>{{QStringLiteral("Аа новый"), QVariant()},
                                    {QStringLiteral("Аа правка"), QStringLiteral("https://b.ru/new")}}));
+}
+
+// A lock held by another program that does not end must not trap a handbook: "Нет" keeps the
+// window and the edit, "Да" closes it and the file keeps what it held.
+TEST_F(InternetAddressesTest, UnderALockThatStaysTheHandbooksMayBeClosedWithoutStoring)
+{
+    exec("insert into links (full_name_, adress) values ('Аа правка', 'b.ru')");
+    exec("insert into fcenter (hospital, flag) values ('Аа правка', 2)");
+    restart();
+    dm->myFDConnection1.setBusyTimeout(20);
+    TfmInternetAdress1 addresses(context);
+    TfmCenter1 centres(context);
+    const struct {
+        QDialog* window;
+        QTableView* grid;
+        data::Dataset* dataset;
+        const char* nameField;
+        const char* select;  // the edited column of the row
+        QVariant typed;
+    } cases[] = {
+        {&addresses, addresses.DBGridEh1, dm->fdqAdress, "full_name_",
+         "select adress from links where full_name_ = 'Аа правка'", QStringLiteral("https://b.ru/new")},
+        {&centres, centres.DBGridEh1, dm->fdqCenter, "hospital", "select flag from fcenter where hospital = 'Аа правка'", 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select);
+        show(*c.window);
+        const QVariant before = scalar(QString::fromUtf8(c.select));
+        ASSERT_TRUE(c.dataset->locate(QString::fromLatin1(c.nameField), QStringLiteral("Аа правка")));
+        QAbstractItemModel* model = c.grid->model();
+        ASSERT_TRUE(model->setData(model->index(c.dataset->currentRow(), 1), c.typed));
+
+        ForeignLock lock(dir.dbPath());
+        messages.clear();
+        messages.defaultAnswer = false;
+        c.window->close();
+        EXPECT_TRUE(c.window->isVisible());
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_EQ(messages.shown[0].kind, Kind::Error);
+        EXPECT_EQ(messages.shown[1].text, QStringLiteral("Изменения справочника не сохранены. Закрыть справочник без сохранения?"));
+        EXPECT_EQ(model->index(c.dataset->currentRow(), 1).data(Qt::EditRole), c.typed);
+
+        messages.defaultAnswer = true;
+        c.window->close();
+        EXPECT_FALSE(c.window->isVisible());
+        EXPECT_FALSE(dm->myFDConnection1.inTransaction());
+        lock.release();
+        EXPECT_EQ(scalar(QString::fromUtf8(c.select)), before);
+    }
 }
 
 }  // namespace

@@ -111,9 +111,11 @@ TEST_F(Comorbidity, CodesOfAPatientChangedMeanwhileAreNotOverwritten)
     run([&](TfmComorbid& w) {
         click(w, "tbtnAdCodes");
         exec(QStringLiteral("update fmain set icd10s='E11.9' where number=%1").arg(second));
+        messages.defaultAnswer = false;  // not closed without storing
         EXPECT_FALSE(w.close());
-        ASSERT_EQ(messages.shown.size(), 1);
-        EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("повторите «Ввод кодов в базу»")));
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("повторите «Ввод кодов в базу»")));
+        EXPECT_EQ(messages.shown[1].text, QStringLiteral("Коды заболеваний не сохранены. Закрыть без сохранения?"));
         EXPECT_EQ(codes(first), QString());
         EXPECT_EQ(codes(second), QStringLiteral("E11.9"));
         EXPECT_FALSE(dm->myFDConnection1.inTransaction());
@@ -162,9 +164,11 @@ TEST_F(Comorbidity, LeavingByTheFrameStoresAndAFailureKeepsTheWindow)
         click(w, "tbtnAdCodes");
         // Another program holds the file: the codes cannot be stored, the window stays.
         ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        messages.defaultAnswer = false;  // not closed without storing
         EXPECT_FALSE(w.close());
         EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(messages.shown.size(), 1);
+        ASSERT_EQ(messages.shown.size(), 2);
+        EXPECT_EQ(messages.shown[1].text, QStringLiteral("Коды заболеваний не сохранены. Закрыть без сохранения?"));
         EXPECT_FALSE(dm->myFDConnection1.inTransaction());
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         EXPECT_TRUE(w.close());

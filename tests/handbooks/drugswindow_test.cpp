@@ -132,10 +132,12 @@ TEST_F(DrugsWindowTest, AFailedStoreKeepsTheWindowOpenAndASecondTryStores)
     typeInto(child<QPlainTextEdit>(window, "dbmIndication"), QStringLiteral("Проверено"));
     dm->myFDConnection1.setBusyTimeout(50);
     ForeignLock lock(dir.dbPath());
+    messages.defaultAnswer = false;  // not closed without storing
     window.close();
     EXPECT_TRUE(window.isVisible());
-    ASSERT_EQ(messages.shown.size(), 1);
+    ASSERT_EQ(messages.shown.size(), 2);
     EXPECT_EQ(messages.shown[0].kind, widgets::ScriptedMessageService::Kind::Error);
+    EXPECT_EQ(messages.shown[1].text, QStringLiteral("Изменения справочника не сохранены. Закрыть справочник без сохранения?"));
     lock.release();
 
     messages.clear();

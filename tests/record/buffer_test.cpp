@@ -105,9 +105,11 @@ TEST_F(BufferTest, FailedStoreKeepsTheWindowOpenForAnotherTry)
     exec(QStringLiteral("create trigger no_buffer before insert on fbuffer begin select raise(abort, 'буфер занят'); end"));
     copyTwoRecords();
     click("tbtnBuffer");
+    messages.defaultAnswer = false;  // not closed without storing
     clickBuffer("ToolButton2");
     EXPECT_TRUE(buffer->isVisible());
     EXPECT_TRUE(messageTexts().contains(QStringLiteral("буфер занят")));
+    EXPECT_EQ(messages.shown.last().text, QStringLiteral("Изменения буфера не сохранены. Закрыть буфер без сохранения?"));
     EXPECT_EQ(buffer->DBGridEh1->model()->rowCount(), 2);
 
     dm->myFDConnection1.exec(QStringLiteral("drop trigger no_buffer"));  // the file is the diary's now

@@ -15,27 +15,31 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <sqlite3.h>
+
 using namespace diarytest;
 using recordtest::today;
 using recordtest::typeInto;
 
 namespace {
 
+QLineEdit* openEditorOf(QTableView* grid)
+{
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
 // Types into one cell of a grid the way a person does: start editing, type, press Enter.
 void typeInCell(QTableView* grid, int row, int column, const QString& text, bool pressEnter = true)
 {
-    const auto openEditor = [grid]() -> QLineEdit* {
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                return e;
-        return nullptr;
-    };
     const QModelIndex index = grid->model()->index(row, column);
     grid->setCurrentIndex(index);  // some grids start editing on this alone
-    QLineEdit* editor = openEditor();
+    QLineEdit* editor = openEditorOf(grid);
     if (!editor) {
         grid->edit(index);
-        editor = openEditor();
+        editor = openEditorOf(grid);
     }
     ASSERT_NE(editor, nullptr);
     typeInto(editor, text);
@@ -466,6 +470,101 @@ TEST_F(DiaryTest, BufferRecordsMoveBetweenPatients)
               (QList<QVariantList>{{QStringLiteral("2022-04-04"), QStringLiteral("blood"), QStringLiteral("Hb 140")},
                                    {QStringLiteral("2023-05-05"), QStringLiteral("lipid"), QStringLiteral("ЛПНП 2,1")}}));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from fbuffer")).toInt(), 2);
+}
+
+// Endless values are no numbers: they are refused like any other text, and the value stays.
+TEST_F(DiaryTest, ValueGridRefusesInfinityAndNotANumber)
+{
+    const qint64 patient = addPatient(QStringLiteral("Морозов"));
+    const qint64 key = addRecordOf(patient, QStringLiteral("2024-01-01"), QStringLiteral("advice"), QStringLiteral("осмотр"));
+    openDiary(patient);
+    typeInCell(window->DBVertGridEh2, 1, 0, QStringLiteral("80"));
+    for (const char* typed : {"inf", "INF", "+inf", "-Infinity", "infinity", "nan", "NaN", "1e999"}) {
+        messages.clear();
+        typeInCell(window->DBVertGridEh2, 1, 0, QString::fromLatin1(typed));
+        ASSERT_EQ(messages.shown.size(), 1) << typed;
+        EXPECT_EQ(messages.shown[0].text,
+                  QStringLiteral("«%1» не является числом. Введите число, например 120 или 36,6.").arg(QLatin1String(typed)));
+        EXPECT_EQ(window->DBVertGridEh2->model()->index(1, 0).data().toString(), QStringLiteral("80")) << typed;
+    }
+    closeDiary();
+    EXPECT_EQ(scalar(QStringLiteral("select p2 from fdata where number1=%1").arg(key)).toDouble(), 80.0);
+}
+
+// A click on the selected value cell and digits typed at once: every digit reaches the cell.
+TEST_F(DiaryTest, DigitsTypedRightAfterClickingTheSelectedValueAreKept)
+{
+    const qint64 patient = addPatient(QStringLiteral("Кузнецов"));
+    const qint64 key = addRecordOf(patient, QStringLiteral("2024-01-01"), QStringLiteral("advice"), QStringLiteral("осмотр"));
+    openDiary(patient);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTableView* grid = window->DBVertGridEh2;
+    typeInCell(grid, 0, 0, QStringLiteral("120"));  // the cell stays selected, its editor closed
+    ASSERT_EQ(openEditorOf(grid), nullptr);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    QWidget* target = openEditorOf(grid) ? static_cast<QWidget*>(openEditorOf(grid)) : grid;
+    QTest::keyClicks(target, QStringLiteral("135"));
+    QTest::keyClick(target, Qt::Key_Return);
+    closeDiary();
+    EXPECT_EQ(scalar(QStringLiteral("select p1 from fdata where number1=%1").arg(key)).toDouble(), 135.0);
+}
+
+// The graph settings read the diary, but the record list under them stays shown.
+TEST_F(DiaryTest, RecordListStaysShownWhileTheGraphSettingsAreOpen)
+{
+    const qint64 patient = addPatient(QStringLiteral("Сидоров"));
+    for (const char* date : {"2024-01-01", "2024-02-01", "2024-03-01"})
+        addRecordOf(patient, QString::fromLatin1(date), QStringLiteral("advice"), QStringLiteral("осмотр"));
+    openDiary(patient);
+    int rowsWhileOpen = -1;
+    QTimer closer;
+    closer.setSingleShot(true);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            rowsWhileOpen = window->pDBGridEh1->model()->rowCount();
+            modal->close();
+        }
+    });
+    closer.start(0);
+    click("tbtnGraph");
+    EXPECT_EQ(rowsWhileOpen, 3);
+    EXPECT_EQ(window->pDBGridEh1->model()->rowCount(), 3);
+    closeDiary();
+}
+
+// Another program holds the file while the diary opens: the physician may try again, and a
+// diary left unread is read by the next command once the lock ends.
+TEST_F(DiaryTest, DiaryOpenedUnderAnotherProgramsLockIsReadOnceTheLockEnds)
+{
+    const qint64 patient = addPatient(QStringLiteral("Павлов"));
+    addRecordOf(patient, QStringLiteral("2024-01-01"), QStringLiteral("advice"), QStringLiteral("осмотр"));
+    openData(patient);
+    dm->myFDConnection1.setBusyTimeout(0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    messages.answers = {true, false};  // one more try under the lock, then leave it
+    window = std::make_unique<TfmPntData1>(context);  // the patient is current already
+    window->show();
+    QApplication::processEvents();
+    ASSERT_EQ(messages.shown.size(), 2);
+    for (const auto& shown : messages.shown) {
+        EXPECT_EQ(shown.kind, widgets::ScriptedMessageService::Kind::Confirm);
+        EXPECT_TRUE(shown.text.endsWith(QStringLiteral("Повторить чтение дневника?"))) << shown.text.toStdString();
+    }
+    EXPECT_EQ(child<QLabel>("lblRecordCount")->text(), QStringLiteral("Записи не прочитаны"));
+
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    messages.clear();
+    click("tbtnAddRec21");
+    EXPECT_EQ(messageTexts(), QString());
+    EXPECT_EQ(child<QLabel>("lblRecordCount")->text(), QStringLiteral("Записи: 2"));
+    closeDiary();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from fdata where number=%1").arg(patient)).toInt(), 2);
 }
 
 // A failure while storing on close: everything of this showing is rolled back, the user reads

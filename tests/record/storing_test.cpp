@@ -2,10 +2,13 @@
 // failing write, sync or lock is swept over every step of each storing path, and after the
 // fault is gone a retry leaves every change in the file exactly once.
 #include "record/fixture_diary.h"
+#include "record/documentwindow.h"
 #include "record/patientcard.h"
 #include "support/faultvfs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,6 +143,58 @@ TEST_F(StoringTest, DiaryRecordsAreStoredOnceWhateverStepFails)
             EXPECT_EQ(scalar(QStringLiteral("select count(*) from fdata where number=%1").arg(patient)).toInt(), expected);
             EXPECT_EQ(scalar(QStringLiteral("select count(*) from fdata where text1='%1'").arg(text)).toInt(), 1);
             EXPECT_EQ(stored(patient, QStringLiteral("data_last")).toString(), today());
+            if (!struck)
+                break;
+        }
+    }
+    EXPECT_EQ(integrity(), QStringLiteral("ok"));
+}
+
+// Renaming a document: a store that fails at any step leaves the file under the name the record
+// holds, the window open for another try, and that try renames the file once.
+TEST_F(StoringTest, DocumentIsUnderTheNameItsRecordHoldsWhateverStepFails)
+{
+    const qint64 patient = addPatient(QStringLiteral("Соколов"));
+    const qint64 record = addRecordOf(patient, QStringLiteral("2024-05-20"), QStringLiteral("ecg"), QStringLiteral("ЭКГ"));
+    const QDir docs(documentsFolder());
+    QString current = QStringLiteral("scan.jpg");
+    QFile scan(docs.filePath(current));
+    ASSERT_TRUE(scan.open(QIODevice::WriteOnly));
+    scan.write("scan");
+    scan.close();
+    openQuickly(patient);
+    TfmInputFile window(context);
+    const auto linked = [&] {
+        return scalar(QStringLiteral("select file_pic from fdata where number1=%1").arg(record)).toString();
+    };
+    const auto add = [&window] {
+        recordtest::child<QPushButton>(window, "btnDocAdd")->click();
+        QApplication::processEvents();
+    };
+    for (const FaultKind& kind : kFaults) {
+        for (int step = 1; step <= kMaxStep; ++step) {
+            SCOPED_TRACE(std::string(kind.name) + ", step " + std::to_string(step));
+            window.show();
+            QApplication::processEvents();
+            const QString next = QStringLiteral("снимок %1-%2.jpg").arg(int(kind.op)).arg(step);
+            typeInto(window.edOldFile, current);
+            typeInto(window.edOutFile, next);
+            faultvfs::arm(kind.op, step, kind.error);
+            add();
+            const bool struck = faultvfs::struck();
+            faultvfs::disarm();
+            if (struck) {
+                EXPECT_TRUE(failureShown(kind.name));
+                EXPECT_TRUE(window.isVisible()) << "the window closed on a failed store";
+                const QString holds = linked();
+                EXPECT_EQ(docs.entryList(QDir::Files), QStringList{holds.isEmpty() ? current : holds});
+                add();
+            }
+            EXPECT_FALSE(window.isVisible());
+            EXPECT_EQ(messageTexts(), QString());
+            EXPECT_EQ(linked(), next);
+            EXPECT_EQ(docs.entryList(QDir::Files), QStringList{next});
+            current = next;
             if (!struck)
                 break;
         }

@@ -6,6 +6,7 @@
 #include "reports/drugwindow.h"
 #include "reports/receptwindow.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,31 @@ TEST_F(DrugBase, NewRowStartsTickedAndNoTickIsEverStored)
     EXPECT_EQ(messageTexts(), "");
 }
 
+TEST_F(DrugBase, WhatIsTypedAfterAddGoesIntoTheNewRowAndNowhereElse)
+{
+    addDrug("Эналаприл 10 мг", "Энап");
+    addDrug("Бисопролол 5 мг", "Конкор");
+    addDrug("Амлодипин 5 мг", "Норваск");
+    auto w = showBase();
+    for (const auto& [drug, generic] : {std::pair{"Лизиноприл 10 мг", "Диротон"}, std::pair{"Аспирин 100 мг", "Тромбо АСС"}}) {
+        click(*w, "tbtnAdd");
+        // Typing into the grid opens the cell's editor; Tab stores it and moves to the next column.
+        typeText(w->DBGridEh1, QString(drug).left(1));
+        typeText(QApplication::focusWidget(), QString(drug).mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        typeText(QApplication::focusWidget(), generic);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    click(*w, "tbtnExit");
+    ASSERT_FALSE(w->isVisible());
+    QStringList stored;
+    for (const QVariantList& row : rows("select drug, generic from recept order by drug"))
+        stored << row.value(0).toString() + " / " + row.value(1).toString();
+    EXPECT_EQ(stored, QStringList({"Амлодипин 5 мг / Норваск", "Аспирин 100 мг / Тромбо АСС", "Бисопролол 5 мг / Конкор",
+                                   "Лизиноприл 10 мг / Диротон", "Эналаприл 10 мг / Энап"}));
+    EXPECT_EQ(messageTexts(), "");
+}
+
 TEST_F(DrugBase, DuplicateOfATickedRowLandsTwice)
 {
     addDrug("Аторвастатин 20 мг", "Аторис");
@@ -210,20 +236,52 @@ TEST_F(DrugBase, AFailedStoreKeepsTheWindowOpenAndTheNextCloseStoresEverything)
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    messages.defaultAnswer = false;  // not closed without storing
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(messageTexts().contains("locked")) << messageTexts().toStdString();
+    EXPECT_EQ(messages.shown.last().text, "Изменения базы препаратов не сохранены. Закрыть базу без сохранения?");
     EXPECT_TRUE(dm->myFDConnection1.inTransaction());  // a new one for the next try
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
     messages.clear();
+    messages.defaultAnswer = true;
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(messageTexts(), "");
     EXPECT_FALSE(dm->myFDConnection1.inTransaction());
     EXPECT_EQ(storedDrugs(), QStringList({"Апиксабан 5 мг", "Варфарин 2,5 мг"}));
     EXPECT_EQ(storedTicks(), 0);
+}
+
+// A lock that does not end must not trap the window: closed without storing, the file keeps
+// what it held and the next showing reads it again.
+TEST_F(DrugBase, UnderALockThatStaysThePhysicianMayCloseWithoutStoring)
+{
+    addDrug("Варфарин 2,5 мг", "Варфарин Никомед");
+    auto w = showBase();
+    click(*w, "tbtnAdd");
+    dm->fdqDrug->setFieldValue("drug", "Апиксабан 5 мг");
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    click(*w, "tbtnExit");  // "Да", close without storing
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(messages.shown.last().text, "Изменения базы препаратов не сохранены. Закрыть базу без сохранения?");
+    EXPECT_FALSE(dm->myFDConnection1.inTransaction());
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(storedDrugs(), QStringList{"Варфарин 2,5 мг"});
+
+    messages.clear();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    EXPECT_EQ(shownDrugs(*w), QStringList{"Варфарин 2,5 мг"});
+    click(*w, "tbtnExit");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(messageTexts(), "");
 }
 
 TEST_F(DrugBase, FindGoesFromRowToRowAndSaysWhenNothingMatches)
