@@ -11,6 +11,7 @@
 #include "reports/worddocument.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
+#include "widgets/fileview.h"
 #include "widgets/messageservice.h"
 #include "widgets/toolcommand.h"
 
@@ -198,7 +199,7 @@ void TfmReportCfg::tbtnFolderClick()
         QString(), context_.settings->ReportCatalog,
         QStringLiteral("*.*|*.*|*.doc|*.DOC|*.docx|*.DOCX|*.rtf|*.RTF|*.jpg|*.JPG"));
     if (!chosen.isEmpty())
-        context_.desktop->openFile(chosen);
+        widgets::openWithDesktop(context_, chosen);
 }
 
 void TfmReportCfg::tbtnFormReportClick()
@@ -291,10 +292,16 @@ void TfmReportCfg::tbtnMakeRepClick()
 {
     std::optional<BusyCursor> busy(std::in_place);
     const QTime now = QTime::currentTime();
-    ++cnt;
-    const QString base = core::reportBaseName(context_.dm->fdqMain->asString(QStringLiteral("FAM")), QDate::currentDate(),
-                                              now, cnt, QLocale());
     const int kind = kinds_->checkedId();
+    const QString fam = context_.dm->fdqMain->asString(QStringLiteral("FAM"));
+    // A report of an earlier showing made in the same minute keeps its file.
+    const core::NameTaken taken = widgets::takenIn(context_.settings->ReportCatalog);
+    const QString base = core::nextFreeName(
+        cnt, [&](int n) { return core::reportBaseName(fam, QDate::currentDate(), now, n, QLocale()); },
+        [&](const QString& name) {
+            // The blank form's name does not follow the number; its file is kept by the writer.
+            return kind != Blank && (taken(wordFileName(kind, name)) || taken(exportName(kind, name, QStringLiteral("pdf"))));
+        });
     if (outputs_->checkedId() == Fast) {
         buildFast(kind, base);
     } else if (!buildWord(kind, base)) {
@@ -335,10 +342,12 @@ bool TfmReportCfg::buildWord(int kind, const QString& base)
         made = reports::BuildWordBlank(d, doc, *context_.messages);
     if (!made)
         return false;
-    const QString path = context_.settings->ReportCatalog + wordFileName(kind, base);
+    const QString folder = context_.settings->ReportCatalog;
+    const QString path =
+        widgets::documentPath(folder, core::freeNumberedName(wordFileName(kind, base), widgets::takenIn(folder)));
     QString error;
     if (!doc.saveAs(path, &error)) {
-        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path);
+        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral(": ") + error);
         doc.close();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "reports/reportexport.h"
 #include "widgets/appcontext.h"
+#include "widgets/fileview.h"
 #include "widgets/messageservice.h"
 #include "widgets/toolcommand.h"
 
@@ -102,6 +103,11 @@ std::function<void(int, int)> TfmReportPreview::progress(const QString& title)
     };
 }
 
+QString TfmReportPreview::freePath(const QString& name) const
+{
+    return widgets::documentPath(names_.folder, core::freeNumberedName(name, widgets::takenIn(names_.folder)));
+}
+
 void TfmReportPreview::exported(bool ok, const QString& path, const QString& error)
 {
     if (ok)
@@ -123,7 +129,7 @@ void TfmReportPreview::tbtnPrintClick()
 
 void TfmReportPreview::tbtnExportPdfClick()
 {
-    const QString path = names_.folder + names_.pdf;
+    const QString path = freePath(names_.pdf);
     QString error;
     const bool ok = reports::exportPdf(report_, pages_, path, &error, progress(QStringLiteral("Экспорт в PDF...")));
     exported(ok, path, error);
@@ -131,14 +137,14 @@ void TfmReportPreview::tbtnExportPdfClick()
 
 void TfmReportPreview::tbtnExportDocxClick()
 {
-    const QString path = names_.folder + names_.docx;
+    const QString path = freePath(names_.docx);
     QString error;
     exported(reports::exportDocx(report_, path, &error), path, error);
 }
 
 void TfmReportPreview::tbtnExportJpegClick()
 {
-    const QString path = names_.folder + names_.jpeg;
+    const QString path = freePath(names_.jpeg);
     QString error;
     const bool ok = reports::exportJpeg(report_, pages_, path, &error, progress(QStringLiteral("Экспорт в JPEG...")));
     exported(ok, path, error);
