@@ -103,8 +103,6 @@ bool SafeFileWriter::fail(int errorNumber, const QString& systemText)
 
 bool SafeFileWriter::open()
 {
-    if (!ensureFolder(QFileInfo(file_.fileName()).absolutePath(), &error_))
-        return false;
     // Unbuffered, so a short write shows at the write itself: a buffered QSaveFile loses the
     // error of its last flush and renames a torn file over the old one.
     errno = 0;

@@ -8,8 +8,7 @@ namespace core {
 // A file written piece by piece that takes the place of `path` only when committed: a temporary
 // file in the same folder, every write checked, the data synced to the disk, then a rename. On
 // any failure, or without commit(), the old file stays as it was, byte for byte, no temporary
-// file is left, and error() says why in Russian (the system's own text in brackets). A missing
-// folder is made first.
+// file is left, and error() says why in Russian (the system's own text in brackets).
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(const QString& path) : file_(path) {}
@@ -32,7 +31,8 @@ private:
 // Replaces the file at `path` by `bytes` through a SafeFileWriter.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Makes `folder` with its parents when it is missing; `error` says why it could not.
+// Makes `folder` with its parents when it is missing (a reports folder deleted by hand, say);
+// `error` says why it could not.
 bool ensureFolder(const QString& folder, QString* error = nullptr);
 
 // The Russian reason for a system error number, with the system's own text in brackets.

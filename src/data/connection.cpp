@@ -1,4 +1,5 @@
 #include "data/connection.h"
+#include "data/plainreason.h"
 
 #include "data/schema.h"
 

@@ -99,10 +99,6 @@ private:
     Schema required_;
 };
 
-// Why a piece of data work failed, in the physician's words only: SQLite's own text and the
-// statement stay out (for places that must not show them, such as the patient search).
-QString plainReason(const std::exception& e);
-
 // A prepared statement bound to a connection; values travel as QVariant.
 class Statement {
 public:

@@ -316,7 +316,7 @@ void TfmShowPic::tbtnSaveFileClick()
     QString error;
     if (!Image1->image().save(&bmp, "BMP"))
         error = QStringLiteral("не удалось подготовить рисунок");
-    else
+    else if (core::ensureFolder(folder, &error))
         core::writeFileAtomically(path, bmp.data(), &error);
     if (!error.isEmpty()) {
         ctx_.messages->error(QStringLiteral("Рисунок не сохранен в файл ") + path + QStringLiteral(": ") + error);

@@ -2,8 +2,8 @@
 
 #include "core/patientsearch.h"
 #include "data/datamodule.h"
-#include "data/connection.h"
 #include "data/dberror.h"
+#include "data/plainreason.h"
 #include "widgets/appcontext.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"

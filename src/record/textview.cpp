@@ -155,7 +155,7 @@ void TfmShow::tbtnSaveToWordClick()
     const QByteArray rtf = core::diaryRtf(exportHeading(), DBMemo1->toPlainText(),
                                           core::reportDateTimeLine(QDateTime::currentDateTime(), QLocale()));
     QString error;
-    if (!core::writeFileAtomically(path, rtf, &error)) {
+    if (!core::ensureFolder(folder, &error) || !core::writeFileAtomically(path, rtf, &error)) {
         context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral(": ") + error);
         return;
     }

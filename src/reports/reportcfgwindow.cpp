@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/reporttext.h"
+#include "core/safefile.h"
 #include "core/settings.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
@@ -346,7 +347,7 @@ bool TfmReportCfg::buildWord(int kind, const QString& base)
     const QString path =
         widgets::documentPath(folder, core::freeNumberedName(wordFileName(kind, base), widgets::takenIn(folder)));
     QString error;
-    if (!doc.saveAs(path, &error)) {
+    if (!core::ensureFolder(folder, &error) || !doc.saveAs(path, &error)) {
         context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral(": ") + error);
         doc.close();
         return false;

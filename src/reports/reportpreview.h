@@ -43,6 +43,8 @@ private:
     void showPages();
     // The folder + `name`, or its first free numbered form when that file is there.
     QString freePath(const QString& name) const;
+    // Writes the export under a free name in the reports folder (made when missing) and says how it went.
+    void exportAs(const QString& name, const std::function<bool(const QString& path, QString* error)>& write);
     void exported(bool ok, const QString& path, const QString& error);
     // A progress window for exports of several pages; it shows only when one takes a while.
     std::function<void(int, int)> progress(const QString& title);

@@ -1,5 +1,6 @@
 #include "core/documentnames.h"
 #include "core/patientsearch.h"
+#include "core/safefile.h"
 #include "core/textexport.h"
 
 #include <QFile>
@@ -72,14 +73,18 @@ TEST(TextExport, Windows1251WithQuestionMarksAndCrLf)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\xFF\r\n\r\n"));
 
-    // A missing folder is made; one that cannot be (a file stands in its way) is refused with
-    // the reason in Russian, nothing half-written.
-    ASSERT_TRUE(core::writeWindows1251Lines(dir.filePath(QStringLiteral("нет/sql.txt")), {QStringLiteral("x")}, &error));
-    EXPECT_FALSE(core::writeWindows1251Lines(path + QStringLiteral("/sql.txt"), {QStringLiteral("x")}, &error));
-    EXPECT_TRUE(error.startsWith(QStringLiteral("не удалось создать папку ") + path + QStringLiteral(": на пути к папке "
-                                                                                                     "стоит файл")))
+    // A folder that does not exist: refused with the reason in Russian, nothing half-written.
+    EXPECT_FALSE(core::writeWindows1251Lines(dir.filePath(QStringLiteral("нет/sql.txt")), {QStringLiteral("x")}, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("папка не найдена"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("нет"))));
+
+    // A missing folder is made on request; one that cannot be (a file stands in its way) says why.
+    EXPECT_TRUE(core::ensureFolder(dir.filePath(QStringLiteral("a/b"))));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("a/b"))).isDir());
+    EXPECT_FALSE(core::ensureFolder(path + QStringLiteral("/b"), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("не удалось создать папку ") + path
+                                 + QStringLiteral("/b: на пути к папке стоит файл")))
         << error.toStdString();
-    EXPECT_EQ(QFileInfo(path).size(), 3);
 }
 
 // Proposed names pass over taken ones, so a proposal never points at an existing file.
