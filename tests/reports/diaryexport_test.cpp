@@ -67,13 +67,13 @@ TEST_F(ReportsTest, DiaryTextExportMakesTheFolderOrSaysWhy)
     settings.ReportCatalog = dir.filePath("missing/reports") + u'/';
     messages.clear();
     child<QToolButton>(window, "tbtnSaveToWord")->click();
-    EXPECT_TRUE(QFile::exists(settings.ReportCatalog + "diary1.doc")) << messageTexts().toStdString();
+    EXPECT_TRUE(QFile::exists(settings.ReportCatalog + "diary2.doc")) << messageTexts().toStdString();
 
     ASSERT_TRUE(core::writeFileAtomically(dir.filePath("plain"), "a file, not a folder"));
     settings.ReportCatalog = dir.filePath("plain/reports") + u'/';
     messages.clear();
     child<QToolButton>(window, "tbtnSaveToWord")->click();
-    EXPECT_TRUE(messageTexts().startsWith("Ошибка сохранения файла " + settings.ReportCatalog + "diary1.doc: "
+    EXPECT_TRUE(messageTexts().startsWith("Ошибка сохранения файла " + settings.ReportCatalog + "diary3.doc: "
                                           "не удалось создать папку "))
         << messageTexts().toStdString();
     window.close();
