@@ -249,7 +249,7 @@ TEST_F(ReportWindowTest, FailedBuildsKeepTheWindowOpenAndStillCount)
     build(window, TfmReportCfg::Blank);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(messageTexts().startsWith(QStringLiteral("Ошибка сохранения файла ") + settings.ReportCatalog
-                                          + "blank1.docx: не удалось создать папку " + dir.filePath("plain/reports")
+                                          + "blank1.docx: не удалось создать папку " + settings.ReportCatalog
                                           + ": на пути к папке стоит файл, а не папка"))
         << messageTexts().toStdString();
 
