@@ -69,6 +69,18 @@ void toggleMask(QLineEdit* field)
     field->setEchoMode(field->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
 }
 
+// A folder typed here takes effect at once and means what it will at the next start: empty is
+// the program folder, a relative one lies in it, all end with a separator. The file keeps the
+// spelling of a relative folder, so it stays relative there.
+void setFolder(core::AppSettings& s, QString core::AppSettings::*field, const char* key, const QString& typed)
+{
+    const QString text = typed.trimmed();
+    const QString resolved = core::inProgramFolder(s.Dir, text, true);
+    if (resolved != s.*field)
+        s.pathsAsWritten.insert(QString::fromLatin1(key), QDir::isAbsolutePath(text) ? resolved : text);
+    s.*field = resolved;
+}
+
 }  // namespace
 
 TfmConfig::TfmConfig(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context)
@@ -400,14 +412,14 @@ void TfmConfig::bbtnOK1Click()
     s.Senders = edSender->text();
     s.City = edCity->text();
     s.Outpatients = edOutpatients->text();
-    s.ReportCatalog = edReportCat->text();
+    setFolder(s, &core::AppSettings::ReportCatalog, "ReportCatalog", edReportCat->text());
     s.DBCatalog = edDBCat->text();
     s.Pass = mePassword->text();
     s.Arc1 = edArc1->text();
     s.InternalZip = cbxInternalZip->isChecked();
     s.SaveInterval = seSaveInterval->value();
-    s.ArcCatalog = core::withTrailingSeparator(edArcCatalog->text().trimmed());
-    s.DocCatalog = edDocCat->text().trimmed();
+    setFolder(s, &core::AppSettings::ArcCatalog, "ArcCatalog", edArcCatalog->text());
+    setFolder(s, &core::AppSettings::DocCatalog, "DocCatalog", edDocCat->text());
     s.SaveDate = edSaveDate->date();
 
     QString error;

@@ -612,14 +612,14 @@ void TfmMain::mnHelp1Click()
         ctx_.messages->warning(QStringLiteral("Файла нет: ") + path);
         return;
     }
-    ctx_.desktop->openFile(path);
+    widgets::openWithDesktop(ctx_, path);
 }
 
 void TfmMain::openFromFolder(const QString& folder, const QString& filter)
 {
     const QString chosen = ctx_.files->openFile(QString(), folder, filter);
     if (!chosen.isEmpty())
-        ctx_.desktop->openFile(chosen);
+        widgets::openWithDesktop(ctx_, chosen);
 }
 
 void TfmMain::mnReportCatClick()

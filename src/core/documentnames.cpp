@@ -40,4 +40,23 @@ bool isBareFileName(const QString& name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
+QString nextFreeName(int& counter, const std::function<QString(int)>& nameFor, const NameTaken& taken)
+{
+    QString name;
+    do {
+        name = nameFor(++counter);
+    } while (taken && taken(name));
+    return name;
+}
+
+QString freeNumberedName(const QString& fileName, const NameTaken& taken)
+{
+    if (!taken || !taken(fileName))
+        return fileName;
+    const QString extension = extensionWithDot(fileName);
+    const QString base = fileName.left(fileName.size() - extension.size());
+    int counter = 1;
+    return nextFreeName(counter, [&](int n) { return base + QStringLiteral(" (%1)").arg(n) + extension; }, taken);
+}
+
 }  // namespace core

@@ -7,6 +7,8 @@ namespace core {
 // text is prepared for it.
 inline constexpr int kSearchFieldCount = 5;
 inline constexpr int kSearchDiagnosis = 1;
+// Longer than any diagnosis worth finding; SQLite refuses patterns far longer than this anyway.
+inline constexpr int kMaxSearchTextLength = 200;
 
 struct SearchField {
     const char* label;

@@ -1,6 +1,7 @@
 #include "core/prescription.h"
 
 #include "core/dates.h"
+#include "core/documentnames.h"
 #include "core/reporttext.h"
 
 #include <QLocale>
@@ -130,11 +131,7 @@ QString receptFileName(const QString& fam, const QDateTime& now, int cnt)
 QString nextReceptFileName(const QString& fam, const QDateTime& now, int& cnt,
                            const std::function<bool(const QString&)>& taken)
 {
-    QString name;
-    do {
-        name = receptFileName(fam, now, ++cnt);
-    } while (taken && taken(name));
-    return name;
+    return nextFreeName(cnt, [&](int n) { return receptFileName(fam, now, n); }, taken);
 }
 
 }  // namespace core

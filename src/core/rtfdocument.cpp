@@ -30,13 +30,20 @@ QByteArray rtfEscaped(const QString& text)
     return out;
 }
 
-QByteArray diaryRtf(const QString& text, const QString& dateLine)
+QByteArray diaryRtf(const QString& heading, const QString& text, const QString& dateLine)
 {
+    // A4 in twips with 2 cm margins, so the page is the same whatever the reader's default.
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1"
                      "{\\fonttbl{\\f0\\froman\\fcharset204 Times New Roman;}}\n"
+                     "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134\n"
                      "\\pard\\qc\\f0\\fs28\\b\\par\n";
     out += rtfEscaped(QStringLiteral("дневник"));
-    out += "\\par\n\\par\n\\pard\\ql\\b0\\fs28 ";
+    out += "\\par\n";
+    if (!heading.trimmed().isEmpty()) {
+        out += rtfEscaped(heading.trimmed());
+        out += "\\par\n";
+    }
+    out += "\\par\n\\pard\\ql\\b0\\fs28 ";
     out += rtfEscaped(text);
     out += "\\par\n\\par\n";
     out += rtfEscaped(dateLine);

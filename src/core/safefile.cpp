@@ -1,7 +1,7 @@
 #include "core/safefile.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -62,44 +62,93 @@ QString fileErrorReason(int errorNumber, const QString& systemText)
     case EFBIG:
         reason = QStringLiteral("файл слишком велик");
         break;
+    case ENOTDIR:
+        reason = QStringLiteral("на пути к папке стоит файл, а не папка");
+        break;
+    case ENOENT:
+        reason = QStringLiteral("папка не найдена");
+        break;
+    case ENAMETOOLONG:
+        reason = QStringLiteral("слишком длинное имя файла");
+        break;
     default:
-        return systemText.isEmpty() ? QStringLiteral("ошибка записи") : systemText;
+        reason = QStringLiteral("ошибка записи");
     }
     return systemText.isEmpty() ? reason : reason + QStringLiteral(" (") + systemText + u')';
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool ensureFolder(const QString& folder, QString* error)
 {
-    QSaveFile file(path);
-    // The temporary file goes with `file` when it is not committed.
-    const auto fail = [&](int errorNumber, const QString& systemText) {
-        if (error)
-            *error = fileErrorReason(errorNumber, systemText);
-        return false;
-    };
+    if (folder.isEmpty() || QFileInfo(folder).isDir())
+        return true;
+    errno = 0;
+    if (QDir().mkpath(folder))
+        return true;
+    const int reason = errno;
+    if (error) {
+        *error = QStringLiteral("не удалось создать папку ") + QDir::toNativeSeparators(folder) + QStringLiteral(": ")
+                 + fileErrorReason(reason, reason ? QString::fromLocal8Bit(std::strerror(reason)) : QString());
+    }
+    return false;
+}
+
+bool SafeFileWriter::fail(int errorNumber, const QString& systemText)
+{
+    error_ = fileErrorReason(errorNumber, systemText);
+    file_.cancelWriting();
+    return false;
+}
+
+bool SafeFileWriter::open()
+{
     // Unbuffered, so a short write shows at the write itself: a buffered QSaveFile loses the
     // error of its last flush and renames a torn file over the old one.
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(errno, file.errorString());
-    for (qint64 written = 0; written < bytes.size();) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(errno, file_.errorString());
+    return true;
+}
+
+bool SafeFileWriter::write(const char* data, qint64 size)
+{
+    if (!file_.isOpen())
+        return false;
+    for (qint64 written = 0; written < size;) {
         errno = 0;
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        const qint64 n = file_.write(data + written, size - written);
         if (n <= 0)
-            return fail(errno, file.errorString());
+            return fail(errno, file_.errorString());
         written += n;
     }
+    return true;
+}
+
+bool SafeFileWriter::commit()
+{
+    if (!file_.isOpen())
+        return false;
     // The data on the disk before the name points at it, or a power cut leaves an empty file.
     errno = 0;
-    if (!syncToDisk(file.handle())) {
+    if (!syncToDisk(file_.handle())) {
         const int syncError = errno;
         return fail(syncError, QString::fromLocal8Bit(std::strerror(syncError)));
     }
     errno = 0;
-    if (!file.commit())
-        return fail(errno, file.errorString());
-    syncFolder(QFileInfo(path).absolutePath());
+    if (!file_.commit()) {
+        error_ = fileErrorReason(errno, file_.errorString());
+        return false;
+    }
+    syncFolder(QFileInfo(file_.fileName()).absolutePath());
     return true;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    SafeFileWriter file(path);
+    const bool ok = file.open() && file.write(bytes) && file.commit();
+    if (!ok && error)
+        *error = file.error();
+    return ok;
 }
 
 }  // namespace core

@@ -65,7 +65,9 @@ void writePath(IniFile& ini, const AppSettings& s, const char* key)
 QString inProgramFolder(const QString& dir, const QString& text, bool folder)
 {
     const QString path = text.trimmed();
-    if (dir.isEmpty() || QDir::isAbsolutePath(path) || (path.isEmpty() && !folder))
+    if (QDir::isAbsolutePath(path))
+        return folder ? withTrailingSeparator(path) : text;  // file names are joined to it
+    if (dir.isEmpty() || (path.isEmpty() && !folder))
         return text;
     const QString resolved = QDir::cleanPath(QDir(dir).filePath(path));
     return folder ? withTrailingSeparator(QDir::toNativeSeparators(resolved)) : QDir::toNativeSeparators(resolved);

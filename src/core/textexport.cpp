@@ -1,6 +1,6 @@
 #include "core/textexport.h"
 
-#include <QSaveFile>
+#include "core/safefile.h"
 
 #include <iconv.h>
 
@@ -57,19 +57,16 @@ QByteArray toWindows1251(const QString& text)
 
 bool writeWindows1251Lines(const QString& path, const QStringList& lines, QString* error)
 {
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    for (const QString& line : lines) {
-        if (!ok)
-            break;
-        const QByteArray bytes = toWindows1251(line) + "\r\n";
-        ok = file.write(bytes) == bytes.size();
-    }
-    if (ok)
-        ok = file.commit();
+    SafeFileWriter file(path);
+    bool ok = file.open();
+    for (qsizetype i = 0; ok && i < lines.size(); ++i)
+        ok = file.write(windows1251Line(lines[i]));
+    ok = ok && file.commit();
     if (!ok && error)
-        *error = file.errorString();
+        *error = file.error();
     return ok;
 }
+
+QByteArray windows1251Line(const QString& line) { return toWindows1251(line) + "\r\n"; }
 
 }  // namespace core

@@ -13,7 +13,10 @@ QStringList patientExportLines(const QString& fam, const QString& name1, const Q
 // it; a character that code page cannot hold becomes "?".
 QByteArray toWindows1251(const QString& text);
 
-// Writes the lines, each ended by CR LF, in Windows-1251, through a temporary file and a rename:
+// One line in Windows-1251 ended by CR LF, as the text exports write it.
+QByteArray windows1251Line(const QString& line);
+
+// Writes the lines, each ended by CR LF, in Windows-1251, through the checked, synced writer:
 // on failure the old file stays as it was and `error` says why.
 bool writeWindows1251Lines(const QString& path, const QStringList& lines, QString* error);
 

@@ -1,4 +1,5 @@
 #include "data/connection.h"
+#include "data/plainreason.h"
 
 #include "data/schema.h"
 
@@ -243,6 +244,27 @@ void Connection::raise(int rc, const QString& context) const
             text += QStringLiteral("\n") + context;
     }
     throw DbError(text, primary);
+}
+
+QString plainReason(const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    switch (db ? db->sqliteCode() : 0) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("база данных занята другой программой, повторите позже.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("база данных повреждена.");
+    case SQLITE_IOERR:
+        return QStringLiteral("ошибка чтения или записи файла базы данных.");
+    case SQLITE_NOMEM:
+        return QStringLiteral("не хватило памяти.");
+    case SQLITE_INTERRUPT:
+        return QStringLiteral("прервано.");
+    default:
+        return QStringLiteral("база данных не приняла запрос; измените условие и повторите.");
+    }
 }
 
 QList<Connection::ColumnInfo> Connection::tableColumns(const QString& table) const

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
 #include <cstring>
 
 namespace data {
@@ -21,7 +23,9 @@ int readOnlyAuthorizer(void*, int action, const char* arg1, const char*, const c
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_PRAGMA:
-        return arg1 && (std::strcmp(arg1, "table_info") == 0 || std::strcmp(arg1, "table_xinfo") == 0)
+        // data_version only reads a counter; the full-text index asks it to see other writers.
+        return arg1 && (std::strcmp(arg1, "table_info") == 0 || std::strcmp(arg1, "table_xinfo") == 0
+                        || std::strcmp(arg1, "data_version") == 0)
                    ? SQLITE_OK
                    : SQLITE_DENY;
     default:
@@ -30,6 +34,31 @@ int readOnlyAuthorizer(void*, int action, const char* arg1, const char*, const c
 }
 
 }  // namespace
+
+// A virtual table (the full-text index) is connected on its first use, and connecting compiles
+// its declaration, which the read-only authorizer refuses. So each is connected here, by our own
+// fixed statements with the authorizer off; the physician's statement then only reads it.
+void QueryConnection::connectVirtualTables()
+{
+    sqlite3* db = connection_.handle();
+    QStringList tables;
+    {
+        Statement list(connection_, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'table' "
+                                                   "AND sql LIKE 'CREATE VIRTUAL TABLE%'"));
+        while (list.step())
+            tables << list.column(0).toString();
+    }
+    sqlite3_set_authorizer(db, nullptr, nullptr);
+    const auto restore = qScopeGuard([db] { sqlite3_set_authorizer(db, &readOnlyAuthorizer, nullptr); });
+    for (QString table : tables) {
+        table.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        try {
+            const Statement connect(connection_, QStringLiteral("SELECT 1 FROM \"%1\" LIMIT 0").arg(table));
+        } catch (const DbError&) {
+            // A table this SQLite cannot connect: a statement that reads it says so itself.
+        }
+    }
+}
 
 QString QueryConnection::refusedText()
 {
@@ -48,10 +77,31 @@ void QueryConnection::open(const QString& path)
         if (rc != SQLITE_OK)
             connection_.raise(rc);
         registerUnicodeLike(connection_);
+        connectVirtualTables();
+        setKeepGoing(keepGoing_);
     } catch (...) {
         connection_.close();
         throw;
     }
+}
+
+int QueryConnection::progress(void* self)
+{
+    const auto& keepGoing = static_cast<QueryConnection*>(self)->keepGoing_;
+    return keepGoing && !keepGoing() ? 1 : 0;
+}
+
+void QueryConnection::setKeepGoing(std::function<bool()> keepGoing)
+{
+    keepGoing_ = std::move(keepGoing);
+    if (connection_.isOpen())
+        sqlite3_progress_handler(connection_.handle(), keepGoing_ ? 2000 : 0, keepGoing_ ? &progress : nullptr, this);
+}
+
+bool QueryConnection::wasCancelled(const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    return db && db->sqliteCode() == SQLITE_INTERRUPT;
 }
 
 void QueryConnection::requireReadOnly(const QString& sql)
@@ -59,6 +109,8 @@ void QueryConnection::requireReadOnly(const QString& sql)
     if (sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("Запрос пуст: введите текст запроса SQL."));
     try {
+        // Another program may have changed the schema since, which disconnects them again.
+        connectVirtualTables();
         const Statement st(connection_, sql);
         if (!st.handle() || !sqlite3_stmt_readonly(st.handle()))
             throw DbError(refusedText(), SQLITE_AUTH);

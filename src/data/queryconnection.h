@@ -1,6 +1,8 @@
 #pragma once
 #include "data/connection.h"
 
+#include <functional>
+
 namespace data {
 
 // The free-query window's own connection to the database in use. It only reads: whatever the
@@ -20,8 +22,17 @@ public:
 
     static QString refusedText();
 
+    // Asked now and then while a statement runs; returning false stops it, and the statement
+    // then fails with an error for which wasCancelled() is true. Empty: nothing is asked.
+    void setKeepGoing(std::function<bool()> keepGoing);
+    static bool wasCancelled(const std::exception& e);
+
 private:
+    void connectVirtualTables();
+    static int progress(void* self);
+
     Connection connection_;
+    std::function<bool()> keepGoing_;
 };
 
 }  // namespace data

@@ -1,17 +1,21 @@
 #include "graphs/combgraphwindow.h"
 
+#include "core/safefile.h"
 #include "graphs/charticons.h"
 #include "graphs/combgraphsettings.h"
 #include "widgets/filedialogservice.h"
+#include "widgets/fileview.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
 
 #include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -498,13 +502,21 @@ void TfmCombGraph::tbtnPrintClick()
 void TfmCombGraph::tbtnSaveToFileClick()
 {
     const QImage image = picture();  // before the dialog covers anything
-    QString path = files_.saveFile(QStringLiteral("Сохранить рисунок"), st, QStringLiteral("Рисунок JPEG|*.jpg"));
+    // A picture saved earlier under the proposed name is not offered for replacing.
+    const QFileInfo proposed(st);
+    const QString free = st.isEmpty() ? st
+                                      : proposed.dir().filePath(core::freeNumberedName(
+                                            proposed.fileName(), widgets::takenIn(proposed.path())));
+    QString path = files_.saveFile(QStringLiteral("Сохранить рисунок"), free, QStringLiteral("Рисунок JPEG|*.jpg"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".jpg");
-    if (!image.save(path, "JPG"))
-        messages_.error(QStringLiteral("Не удалось сохранить рисунок в файл \"%1\".").arg(path));
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    QString error = QStringLiteral("не удалось подготовить рисунок");
+    if (!image.save(&jpeg, "JPG") || !core::writeFileAtomically(path, jpeg.data(), &error))
+        messages_.error(QStringLiteral("Не удалось сохранить рисунок в файл \"%1\": %2").arg(path, error));
 }
 
 void TfmCombGraph::tbtnPicToBufferClick()

@@ -203,8 +203,8 @@ void TfmPntData1::tbtnGraphCatalogClick()
 {
     const QString chosen =
         ctx_.files->openFile(QStringLiteral("Каталог файлов"), documentsFolder(), QStringLiteral("*.*|*.*|*.jpg"));
-    if (!chosen.isEmpty() && !ctx_.desktop->openFile(chosen))
-        ctx_.messages->warning(QStringLiteral("Не удалось открыть файл ") + chosen);
+    if (!chosen.isEmpty())
+        widgets::openWithDesktop(ctx_, chosen);
 }
 
 // ---------------------------------------------------------------------------------------------

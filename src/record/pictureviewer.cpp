@@ -2,6 +2,8 @@
 
 #include "core/documentnames.h"
 #include "core/recordkinds.h"
+#include "core/reporttext.h"
+#include "core/safefile.h"
 #include "core/settings.h"
 #include "data/datamodule.h"
 #include "data/datasetmodel.h"
@@ -15,6 +17,7 @@
 #include "widgets/messageservice.h"
 #include "widgets/toolcommand.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -22,7 +25,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
@@ -300,16 +302,27 @@ void TfmShowPic::tbtnSaveFileClick()
         ctx_.messages->warning(QStringLiteral("Нет файла с изображением!"));
         return;
     }
-    const QString fam = ctx_.dm->fdqMain->asString(QStringLiteral("Fam"));
-    const QString path = widgets::documentPath(ctx_.settings ? ctx_.settings->ReportCatalog : QString(),
-                                               fam + QLatin1Char(' ') + QString::number(cnt) + QStringLiteral(".bmp"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !Image1->image().save(&file, "BMP") || !file.commit()) {
-        ctx_.messages->error(QStringLiteral("Не удалось сохранить рисунок в файл ") + path + QStringLiteral(": ")
-                             + file.errorString());
+    // The surname is cleaned as report names are, so it never leads out of the reports folder,
+    // and the number goes on past files already there.
+    const QString fam = core::safeFileNamePart(ctx_.dm->fdqMain->asString(QStringLiteral("Fam")));
+    const QString folder = ctx_.settings ? ctx_.settings->ReportCatalog : QString();
+    int number = cnt - 1;
+    const QString name = core::nextFreeName(
+        number, [&](int n) { return fam + QLatin1Char(' ') + QString::number(n) + QStringLiteral(".bmp"); },
+        widgets::takenIn(folder));
+    const QString path = widgets::documentPath(folder, name);
+    QBuffer bmp;
+    bmp.open(QIODevice::WriteOnly);
+    QString error;
+    if (!Image1->image().save(&bmp, "BMP"))
+        error = QStringLiteral("не удалось подготовить рисунок");
+    else if (core::ensureFolder(folder, &error))
+        core::writeFileAtomically(path, bmp.data(), &error);
+    if (!error.isEmpty()) {
+        ctx_.messages->error(QStringLiteral("Рисунок не сохранен в файл ") + path + QStringLiteral(": ") + error);
         return;
     }
-    ++cnt;
+    cnt = number + 1;
     StatusBar1->setText(QStringLiteral("Рисунок сохранен: ") + path);
 }
 

@@ -1,20 +1,24 @@
 #include "record/querywindow.h"
 
+#include "core/safefile.h"
 #include "core/settings.h"
 #include "core/textexport.h"
 #include "data/datamodule.h"
 #include "data/dataset.h"
-#include "data/datasetmodel.h"
 #include "data/dberror.h"
+#include "data/queryrows.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
+#include "widgets/fileview.h"
 #include "widgets/messageservice.h"
 #include "widgets/toolcommand.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProgressDialog>
-#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -32,7 +36,64 @@ namespace {
 
 const QString kInitialSql = QStringLiteral("select * from fmain where age>60");
 
+QString grouped(qint64 n) { return QLocale().toString(n); }
+
 }  // namespace
+
+// While SQLite works on the physician's statement the window cannot repaint, so SQLite's progress
+// calls keep it alive: after a moment a box with "Отмена" shows, and the window's events go on.
+// The box is modal, so nothing else can be started meanwhile.
+class QueryWait {
+public:
+    explicit QueryWait(QWidget* owner) : owner_(owner) {}
+
+    // What the next piece of work is, for the box; it is "Выполняется запрос..." otherwise.
+    void describe(const QString& text) { text_ = text; }
+    void start()
+    {
+        cancelled_ = false;
+        started_.start();
+        pumped_.start();
+    }
+    void stop()
+    {
+        dialog_.reset();
+        started_.invalidate();
+        text_ = kRunning;
+    }
+
+    bool keepGoing()
+    {
+        if (cancelled_ || !started_.isValid())
+            return !cancelled_;
+        if (started_.elapsed() < kShowAfterMs || pumped_.elapsed() < kPumpEveryMs)
+            return true;
+        if (!dialog_) {
+            dialog_ = std::make_unique<QProgressDialog>(text_, QStringLiteral("Отмена"), 0, 0, owner_);
+            dialog_->setObjectName(QStringLiteral("pdQuery"));
+            dialog_->setWindowTitle(QStringLiteral("Запросы SQL"));
+            dialog_->setWindowModality(Qt::ApplicationModal);
+            dialog_->setMinimumDuration(0);
+            dialog_->show();
+        }
+        QApplication::processEvents();
+        pumped_.restart();
+        cancelled_ = dialog_->wasCanceled();
+        return !cancelled_;
+    }
+
+private:
+    inline static const QString kRunning = QStringLiteral("Выполняется запрос...");
+    static constexpr int kShowAfterMs = 300;
+    static constexpr int kPumpEveryMs = 50;
+
+    QWidget* owner_;
+    QString text_ = kRunning;
+    QElapsedTimer started_;
+    QElapsedTimer pumped_;
+    std::unique_ptr<QProgressDialog> dialog_;
+    bool cancelled_ = false;
+};
 
 QString TfmSetQuery::sampleStatement()
 {
@@ -49,6 +110,7 @@ TfmSetQuery::TfmSetQuery(AppContext& context, QWidget* parent) : QDialog(parent)
     tbtnSQL = addToolCommand(bar, "tbtnSQL", QStringLiteral("Запрос"), QStringLiteral("sql"));
     tbtnShowRec = addToolCommand(bar, "tbtnShowRec", QStringLiteral("Выбор пациента"), QStringLiteral("patient-card"));
     tbtnSendToFile = addToolCommand(bar, "tbtnSendToFile", QStringLiteral("Вывод в файл"), QStringLiteral("report"));
+    tbtnCount = addToolCommand(bar, "tbtnCount", QStringLiteral("Подсчитать строки"), QStringLiteral("statistics"));
     bar->addSeparator();
     tbtnExit = addToolCommand(bar, "tbtnExit", QStringLiteral("Выход"), QStringLiteral("exit"));
 
@@ -81,7 +143,11 @@ TfmSetQuery::TfmSetQuery(AppContext& context, QWidget* parent) : QDialog(parent)
     top->setStretchFactor(1, 1);
     auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(top);
-    split->addWidget(labelled(QStringLiteral("Найденные пациенты"), DBGrid1));
+    lblRows = new QLabel;
+    lblRows->setObjectName(QStringLiteral("lblRows"));
+    auto* found = labelled(QStringLiteral("Найденные пациенты"), DBGrid1);
+    found->layout()->addWidget(lblRows);
+    split->addWidget(found);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 2);
 
@@ -90,32 +156,29 @@ TfmSetQuery::TfmSetQuery(AppContext& context, QWidget* parent) : QDialog(parent)
     layout->addWidget(bar);
     layout->addWidget(split, 1);
 
-    fdqSQL = new data::Dataset(FDConnection1.connection(), kInitialSql, QStringLiteral("fmain"), this);
+    fdqSQL = new data::QueryRowsModel(this);
     fdqSQL->setObjectName(QStringLiteral("fdqSQL"));
-    model_ = new data::DatasetModel(*fdqSQL, this);
-    QList<data::DatasetModel::Column> columns;
-    for (const char* field : {"fam", "name1", "name2", "data_input", "data_last", "age", "sex"})
-        columns.append({QString::fromLatin1(field), QString::fromLatin1(field)});
-    model_->setColumns(columns);
-    model_->setReadOnly(true);
-    link_ = new data::DatasetViewLink(DBGrid1, model_);
-    connect(link_, &data::DatasetViewLink::failed, this, [this](const QString& m) { ctx_.messages->error(m); });
+    fdqSQL->onError = [this](const std::exception& e) { showFailure(e); };
+    connect(fdqSQL, &data::QueryRowsModel::rowsChanged, this, &TfmSetQuery::showRowCount);
+    DBGrid1->setModel(fdqSQL);
+    wait_ = std::make_unique<QueryWait>(this);
+    FDConnection1.setKeepGoing([this] { return wait_->keepGoing(); });
+    FDConnection1.connection().onWorking = [this](bool working) { working ? wait_->start() : wait_->stop(); };
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     connect(tbtnSQL, &QToolButton::clicked, this, &TfmSetQuery::tbtnSQLClick);
     connect(tbtnShowRec, &QToolButton::clicked, this, &TfmSetQuery::tbtnShowRecClick);
     connect(tbtnSendToFile, &QToolButton::clicked, this, &TfmSetQuery::tbtnSendToFileClick);
+    connect(tbtnCount, &QToolButton::clicked, this, &TfmSetQuery::tbtnCountClick);
     connect(tbtnExit, &QToolButton::clicked, this, &QDialog::accept);
     resize(820, 600);
 }
 
 TfmSetQuery::~TfmSetQuery()
 {
-    // The grid and its model go before the dataset, and the dataset before its connection.
-    delete link_;
+    // The statements of the result go before their connection.
     DBGrid1->setModel(nullptr);
-    delete model_;
     delete fdqSQL;
 }
 
@@ -139,16 +202,20 @@ void TfmSetQuery::FormShow()
         ctx_.messages->error(errorText(e));
         return;
     }
-    runStatement(fdqSQL->sql());
+    runStatement(fdqSQL->sql().isEmpty() ? kInitialSql : fdqSQL->sql());
     Memo1->setFocus();
 }
 
 void TfmSetQuery::done(int result)
 {
-    if (fdqSQL->isOpen())
-        fdqSQL->close();
+    fdqSQL->clear();
     FDConnection1.close();
     QDialog::done(result);
+}
+
+void TfmSetQuery::showFailure(const std::exception& e)
+{
+    ctx_.messages->error(data::QueryConnection::wasCancelled(e) ? QStringLiteral("Запрос прерван.") : errorText(e));
 }
 
 bool TfmSetQuery::runStatement(const QString& sql)
@@ -157,20 +224,54 @@ bool TfmSetQuery::runStatement(const QString& sql)
         if (!FDConnection1.isOpen())
             throw data::DbError(QStringLiteral("Нет связи с базой данных"));
         FDConnection1.requireReadOnly(sql);
-        fdqSQL->close();
-        fdqSQL->open(sql);
+        fdqSQL->run(FDConnection1.connection(), sql);
     } catch (const std::exception& e) {
-        ctx_.messages->error(errorText(e));
+        showFailure(e);
         return false;
     }
+    if (fdqSQL->rowCount() > 0)
+        DBGrid1->selectRow(0);
     return true;
+}
+
+void TfmSetQuery::showRowCount()
+{
+    const qint64 held = fdqSQL->rowCount();
+    QString text;
+    if (fdqSQL->sql().isEmpty())
+        text.clear();  // no result: a failed statement says so in its message
+    else if (fdqSQL->atEnd() && !fdqSQL->capped())
+        text = held == 0 ? QStringLiteral("Ничего не найдено.") : QStringLiteral("Найдено строк: ") + grouped(held);
+    else if (fdqSQL->total() >= 0)
+        text = QStringLiteral("Найдено строк: %1, показаны первые %2.").arg(grouped(fdqSQL->total()), grouped(held));
+    else if (fdqSQL->capped())
+        text = QStringLiteral("Показаны первые %1 строк, остальные не показываются: уточните запрос. "
+                              "Сколько их всего, покажет \"Подсчитать строки\".")
+                   .arg(grouped(held));
+    else
+        text = QStringLiteral("Показаны первые %1 строк, следующие появятся при прокрутке. "
+                              "Сколько их всего, покажет \"Подсчитать строки\".")
+                   .arg(grouped(held));
+    lblRows->setText(text);
+    tbtnCount->setEnabled(fdqSQL->total() < 0 && !fdqSQL->sql().isEmpty());
 }
 
 void TfmSetQuery::tbtnSQLClick() { runStatement(Memo1->toPlainText()); }
 
+void TfmSetQuery::tbtnCountClick()
+{
+    try {
+        wait_->describe(QStringLiteral("Подсчет строк..."));
+        fdqSQL->countAll();
+    } catch (const std::exception& e) {
+        showFailure(e);
+    }
+}
+
 void TfmSetQuery::tbtnShowRecClick()
 {
-    if (!fdqSQL->isOpen() || fdqSQL->recordCount() == 0) {
+    const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : 0;
+    if (fdqSQL->rowCount() == 0) {
         ctx_.messages->warning(QStringLiteral("Нет найденных пациентов для выбора."));
         return;
     }
@@ -180,7 +281,7 @@ void TfmSetQuery::tbtnShowRecClick()
         return;
     }
     try {
-        const qint64 number = fdqSQL->asInt(QStringLiteral("Number"));
+        const qint64 number = fdqSQL->value(row, QStringLiteral("number")).toLongLong();
         ctx_.dm->fdqMain->open(QStringLiteral("select * from fmain where number=") + QString::number(number));
     } catch (const std::exception& e) {
         ctx_.messages->error(errorText(e));
@@ -189,59 +290,45 @@ void TfmSetQuery::tbtnShowRecClick()
     accept();
 }
 
-QStringList TfmSetQuery::exportLines()
+bool TfmSetQuery::writeExport(const QString& path, QString* error)
 {
-    QStringList lines;
-    if (!fdqSQL->isOpen() || fdqSQL->recordCount() == 0)
-        return lines;
-    auto text = [this](const char* field) {
-        const QString name = QString::fromLatin1(field);
-        return fdqSQL->fieldIndex(name) >= 0 ? fdqSQL->asString(name) : QString();
-    };
-    const int total = fdqSQL->recordCount();
-    QProgressDialog progress(QStringLiteral("Вывод в файл..."), QStringLiteral("Отмена"), 0, total, this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const int keep = fdqSQL->currentRow();
-    // The grid does not follow the walk; it is back on its row afterwards whatever happens.
-    fdqSQL->disableControls();
-    const auto restore = qScopeGuard([&] {
-        fdqSQL->setCurrentRow(keep);
-        fdqSQL->enableControls();
-    });
-    int done = 0;
-    for (fdqSQL->first(); !fdqSQL->eof(); fdqSQL->next()) {
-        lines += core::patientExportLines(text("Fam"), text("Name1"), text("Name2"), text("Age"), text("data_last"),
-                                          text("ds_main"));
-        if (++done % 1000 == 0) {
-            progress.setValue(done);
-            if (progress.wasCanceled())
-                throw data::DbError(QStringLiteral("Вывод в файл отменен."));
-        }
+    core::SafeFileWriter file(path);
+    bool written = file.open();
+    if (written && fdqSQL->rowCount() > 0) {
+        wait_->describe(QStringLiteral("Вывод в файл..."));
+        const QStringList fields{QStringLiteral("Fam"),  QStringLiteral("Name1"),     QStringLiteral("Name2"),
+                                 QStringLiteral("Age"), QStringLiteral("data_last"), QStringLiteral("ds_main")};
+        fdqSQL->readAll(fields, [&](const QStringList& v) {
+            for (const QString& line : core::patientExportLines(v[0], v[1], v[2], v[3], v[4], v[5]))
+                written = written && file.write(core::windows1251Line(line));
+            return written;
+        });
     }
-    return lines;
+    written = written && file.commit();
+    if (!written && error)
+        *error = file.error();
+    return written;
 }
 
 void TfmSetQuery::tbtnSendToFileClick()
 {
     const QString folder = ctx_.settings ? ctx_.settings->ReportCatalog : QString();
-    const QString path = ctx_.files->saveFile(QStringLiteral("Сохранить как..."),
-                                              QDir(folder).filePath(QStringLiteral("sql.txt")),
+    const QString proposed = core::freeNumberedName(QStringLiteral("sql.txt"), widgets::takenIn(folder));
+    const QString path = ctx_.files->saveFile(QStringLiteral("Сохранить как..."), QDir(folder).filePath(proposed),
                                               QStringLiteral("Текстовый файл (*.txt)|*.TXT|Все файлы (*.*)|*.*"));
     if (path.isEmpty())
         return;
-    QStringList lines;
-    try {
-        lines = exportLines();
-    } catch (const std::exception& e) {
-        ctx_.messages->error(errorText(e));
-        return;
-    }
     // The default extension when none was typed.
     QString target = path;
     if (QFileInfo(target).suffix().isEmpty())
         target += QStringLiteral(".txt");
     QString error;
-    if (!core::writeWindows1251Lines(target, lines, &error))
-        ctx_.messages->error(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") + error);
+    try {
+        if (!writeExport(target, &error))
+            ctx_.messages->error(QStringLiteral("Не удалось записать файл ") + target + QStringLiteral(": ") + error);
+    } catch (const std::exception& e) {
+        // The file under that name stays as it was.
+        ctx_.messages->error(QStringLiteral("Файл ") + target + QStringLiteral(" не записан: ")
+                             + (data::QueryConnection::wasCancelled(e) ? QStringLiteral("вывод отменен.") : errorText(e)));
+    }
 }

@@ -6,18 +6,20 @@
 #include <memory>
 
 struct AppContext;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QTableView;
 class QToolButton;
+class QueryWait;
 namespace data {
-class Dataset;
-class DatasetModel;
-class DatasetViewLink;
+class QueryRowsModel;
 }
 
 // Free SQL query over the database in use, on a read-only connection of its own: browse the
-// patients found, write them to a text file or make one of them the main list. Made for one use.
+// patients found, write them to a text file or make one of them the main list. Rows are read as
+// the grid shows them, so any size of result keeps the window quick and the memory bounded; a
+// long statement shows "Отмена". Made for one use.
 class TfmSetQuery : public QDialog {
     Q_OBJECT
 public:
@@ -32,13 +34,16 @@ public:
     QToolButton* tbtnSQL = nullptr;
     QToolButton* tbtnShowRec = nullptr;
     QToolButton* tbtnSendToFile = nullptr;
+    QToolButton* tbtnCount = nullptr;
     QToolButton* tbtnExit = nullptr;
-    data::Dataset* fdqSQL = nullptr;
+    QLabel* lblRows = nullptr;
+    data::QueryRowsModel* fdqSQL = nullptr;
 
 public slots:
     void tbtnSQLClick();
     void tbtnShowRecClick();
     void tbtnSendToFileClick();
+    void tbtnCountClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -47,11 +52,12 @@ protected:
 private:
     void FormShow();
     bool runStatement(const QString& sql);
-    // The three lines of every patient found, first to last.
-    QStringList exportLines();
+    // Writes the three lines of every patient found, first to last, reading the result anew.
+    bool writeExport(const QString& path, QString* error);
+    void showRowCount();
+    void showFailure(const std::exception& e);
 
     AppContext& ctx_;
     data::QueryConnection FDConnection1;
-    data::DatasetModel* model_ = nullptr;
-    data::DatasetViewLink* link_ = nullptr;
+    std::unique_ptr<QueryWait> wait_;
 };

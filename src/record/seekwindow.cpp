@@ -3,6 +3,7 @@
 #include "core/patientsearch.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
+#include "data/plainreason.h"
 #include "widgets/appcontext.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
@@ -104,6 +105,12 @@ void TfmSeekFam::edFamSeekReturnPressed() { seek(true); }
 
 void TfmSeekFam::seek(bool byEnterKey)
 {
+    if (edFamSeek->text().size() > core::kMaxSearchTextLength) {
+        ctx_.messages->warning(QStringLiteral("Текст для поиска слишком длинный (%1 знаков): введите не более %2.")
+                                   .arg(edFamSeek->text().size())
+                                   .arg(core::kMaxSearchTextLength));
+        return;
+    }
     const int field = std::max(0, lboxField->currentRow());
     const QString text = core::preparedSearchText(field, edFamSeek->text(),
                                                   byEnterKey ? core::SearchStart::EnterKey : core::SearchStart::Button);
@@ -111,7 +118,7 @@ void TfmSeekFam::seek(bool byEnterKey)
         // The text travels as a bound value: quotes and SQL in it are only characters to find.
         ctx_.dm->fdqMain->open(searchSql(field), {{QStringLiteral("pattern"), QLatin1Char('%') + text + QLatin1Char('%')}});
     } catch (const std::exception& e) {
-        ctx_.messages->error(data::errorText(e));
+        ctx_.messages->error(QStringLiteral("Поиск не выполнен: ") + data::plainReason(e));
         return;
     }
     btnNext->setFocus();

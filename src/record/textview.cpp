@@ -1,5 +1,7 @@
 #include "record/textview.h"
 
+#include "core/dates.h"
+#include "core/documentnames.h"
 #include "core/patientrules.h"
 #include "core/reporttext.h"
 #include "core/safefile.h"
@@ -10,6 +12,7 @@
 #include "data/datamodule.h"
 #include "data/fieldbinding.h"
 #include "widgets/appcontext.h"
+#include "widgets/fileview.h"
 #include "widgets/memotext.h"
 #include "widgets/messageservice.h"
 #include "widgets/spellhighlighter.h"
@@ -127,17 +130,35 @@ void TfmShow::tbtnSaveToDBClick()
     writeText(widgets::memoText(*DBMemo1->document()));
 }
 
+QString TfmShow::exportHeading() const
+{
+    const data::Dataset& patients = *context_.dm->fdqMain;
+    const data::Dataset& diary = *context_.dm->fdqData;
+    if (!patients.isOpen() || patients.currentRow() < 0 || !diary.isOpen() || diary.currentRow() < 0)
+        return {};
+    const QString name = QStringList{patients.asString(QStringLiteral("FAM")), patients.asString(QStringLiteral("NAME1")),
+                                     patients.asString(QStringLiteral("NAME2"))}
+                             .join(QLatin1Char(' '))
+                             .simplified();
+    const QString stored = diary.asString(QStringLiteral("DATEINVEST"));
+    const QDate date = core::fromStoredDate(stored);
+    return name + QStringLiteral(", ") + (date.isValid() ? core::toPrintedDate(date) : stored);
+}
+
 void TfmShow::tbtnSaveToWordClick()
 {
     // Rich Text opens in every word processor, also under the ".doc" name the export keeps.
-    ++cnt;
-    const QString path = context_.settings->ReportCatalog + QStringLiteral("diary") + QString::number(cnt) +
-                         QStringLiteral(".doc");
-    const QByteArray rtf = core::diaryRtf(DBMemo1->toPlainText(),
+    // The number goes on to the first free one, so an earlier export is never replaced.
+    const QString folder = context_.settings->ReportCatalog;
+    const QString name = core::nextFreeName(
+        cnt, [](int n) { return QStringLiteral("diary") + QString::number(n) + QStringLiteral(".doc"); },
+        widgets::takenIn(folder));
+    const QString path = widgets::documentPath(folder, name);
+    const QByteArray rtf = core::diaryRtf(exportHeading(), DBMemo1->toPlainText(),
                                           core::reportDateTimeLine(QDateTime::currentDateTime(), QLocale()));
     QString error;
-    if (!core::writeFileAtomically(path, rtf, &error)) {
-        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral("\n") + error);
+    if (!core::ensureFolder(folder, &error) || !core::writeFileAtomically(path, rtf, &error)) {
+        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral(": ") + error);
         return;
     }
     if (!context_.word || !context_.word->isRegistered() || !context_.word->show(path))

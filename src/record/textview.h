@@ -29,6 +29,8 @@ private slots:
 
 private:
     bool writeText(const QString& text);
+    // Whose record and of which day, for the exported document.
+    QString exportHeading() const;
 
     AppContext& context_;
     WindowTransaction transaction_;

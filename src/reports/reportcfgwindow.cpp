@@ -2,6 +2,7 @@
 
 #include "core/dates.h"
 #include "core/reporttext.h"
+#include "core/safefile.h"
 #include "core/settings.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
@@ -12,6 +13,7 @@
 #include "reports/worddocument.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
+#include "widgets/fileview.h"
 #include "widgets/messageservice.h"
 #include "widgets/spellservice.h"
 #include "widgets/toolcommand.h"
@@ -224,7 +226,7 @@ void TfmReportCfg::tbtnFolderClick()
         QString(), context_.settings->ReportCatalog,
         QStringLiteral("*.*|*.*|*.doc|*.DOC|*.docx|*.DOCX|*.rtf|*.RTF|*.jpg|*.JPG"));
     if (!chosen.isEmpty())
-        context_.desktop->openFile(chosen);
+        widgets::openWithDesktop(context_, chosen);
 }
 
 void TfmReportCfg::tbtnFormReportClick()
@@ -320,9 +322,15 @@ void TfmReportCfg::tbtnMakeRepClick()
         return;
     std::optional<BusyCursor> busy(std::in_place);
     const QTime now = QTime::currentTime();
-    ++cnt;
-    const QString base = core::reportBaseName(context_.dm->fdqMain->asString(QStringLiteral("FAM")), QDate::currentDate(),
-                                              now, cnt, QLocale());
+    const QString fam = context_.dm->fdqMain->asString(QStringLiteral("FAM"));
+    // A report of an earlier showing made in the same minute keeps its file.
+    const core::NameTaken taken = widgets::takenIn(context_.settings->ReportCatalog);
+    const QString base = core::nextFreeName(
+        cnt, [&](int n) { return core::reportBaseName(fam, QDate::currentDate(), now, n, QLocale()); },
+        [&](const QString& name) {
+            // The blank form's name does not follow the number; its file is kept by the writer.
+            return kind != Blank && (taken(wordFileName(kind, name)) || taken(exportName(kind, name, QStringLiteral("pdf"))));
+        });
     if (outputs_->checkedId() == Fast) {
         buildFast(kind, base);
     } else if (!buildWord(kind, base)) {
@@ -375,10 +383,12 @@ bool TfmReportCfg::buildWord(int kind, const QString& base)
         made = reports::BuildWordBlank(d, doc, *context_.messages);
     if (!made)
         return false;
-    const QString path = context_.settings->ReportCatalog + wordFileName(kind, base);
+    const QString folder = context_.settings->ReportCatalog;
+    const QString path =
+        widgets::documentPath(folder, core::freeNumberedName(wordFileName(kind, base), widgets::takenIn(folder)));
     QString error;
-    if (!doc.saveAs(path, &error)) {
-        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path);
+    if (!core::ensureFolder(folder, &error) || !doc.saveAs(path, &error)) {
+        context_.messages->warning(QStringLiteral("Ошибка сохранения файла ") + path + QStringLiteral(": ") + error);
         doc.close();
         return false;
     }

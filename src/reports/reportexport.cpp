@@ -1,14 +1,15 @@
 #include "reports/reportexport.h"
 
+#include "core/safefile.h"
 #include "reports/worddocument.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace reports {
@@ -50,22 +51,17 @@ bool paintPages(const ReportLayout& layout, const QList<PreparedPage>& pages, QP
 bool exportPdf(const ReportLayout& layout, const QList<PreparedPage>& pages, const QString& path, QString* error,
                const ExportProgress& progress)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(error, file.errorString());
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&pdf);
         writer.setResolution(300);
         writer.setPageLayout(pageLayout(layout));
         writer.setCreator(QStringLiteral("Quorvale"));
-        if (!paintPages(layout, pages, writer, progress)) {
-            file.cancelWriting();
-            return fail(error, QStringLiteral("не удалось записать PDF"));
-        }
+        if (!paintPages(layout, pages, writer, progress))
+            return fail(error, QStringLiteral("не удалось подготовить PDF"));
     }
-    if (!file.commit())
-        return fail(error, file.errorString());
-    return true;
+    return core::writeFileAtomically(path, pdf.data(), error);
 }
 
 QString jpegPagePath(const QString& path, int page)
@@ -81,17 +77,14 @@ bool exportJpeg(const ReportLayout& layout, const QList<PreparedPage>& pages, co
 {
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const QImage image = pageImage(pages[i], layout, 150);
-        QSaveFile file(jpegPagePath(path, int(i + 1)));
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(error, file.errorString());
-        QImageWriter writer(&file, "jpeg");
+        QBuffer jpeg;
+        jpeg.open(QIODevice::WriteOnly);
+        QImageWriter writer(&jpeg, "jpeg");
         writer.setQuality(90);
-        if (!writer.write(image)) {
-            file.cancelWriting();
-            return fail(error, writer.errorString());
-        }
-        if (!file.commit())
-            return fail(error, file.errorString());
+        if (!writer.write(image))
+            return fail(error, QStringLiteral("не удалось подготовить рисунок JPEG"));
+        if (!core::writeFileAtomically(jpegPagePath(path, int(i + 1)), jpeg.data(), error))
+            return false;
         if (progress)
             progress(int(i + 1), int(pages.size()));
     }

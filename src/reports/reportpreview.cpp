@@ -1,7 +1,9 @@
 #include "reports/reportpreview.h"
 
+#include "core/safefile.h"
 #include "reports/reportexport.h"
 #include "widgets/appcontext.h"
+#include "widgets/fileview.h"
 #include "widgets/messageservice.h"
 #include "widgets/toolcommand.h"
 
@@ -102,6 +104,11 @@ std::function<void(int, int)> TfmReportPreview::progress(const QString& title)
     };
 }
 
+QString TfmReportPreview::freePath(const QString& name) const
+{
+    return widgets::documentPath(names_.folder, core::freeNumberedName(name, widgets::takenIn(names_.folder)));
+}
+
 void TfmReportPreview::exported(bool ok, const QString& path, const QString& error)
 {
     if (ok)
@@ -121,27 +128,30 @@ void TfmReportPreview::tbtnPrintClick()
         context_.messages->warning(QStringLiteral("Ошибка печати"));
 }
 
+void TfmReportPreview::exportAs(const QString& name, const std::function<bool(const QString&, QString*)>& write)
+{
+    const QString path = freePath(name);
+    QString error;
+    exported(core::ensureFolder(names_.folder, &error) && write(path, &error), path, error);
+}
+
 void TfmReportPreview::tbtnExportPdfClick()
 {
-    const QString path = names_.folder + names_.pdf;
-    QString error;
-    const bool ok = reports::exportPdf(report_, pages_, path, &error, progress(QStringLiteral("Экспорт в PDF...")));
-    exported(ok, path, error);
+    exportAs(names_.pdf, [this](const QString& path, QString* error) {
+        return reports::exportPdf(report_, pages_, path, error, progress(QStringLiteral("Экспорт в PDF...")));
+    });
 }
 
 void TfmReportPreview::tbtnExportDocxClick()
 {
-    const QString path = names_.folder + names_.docx;
-    QString error;
-    exported(reports::exportDocx(report_, path, &error), path, error);
+    exportAs(names_.docx, [this](const QString& path, QString* error) { return reports::exportDocx(report_, path, error); });
 }
 
 void TfmReportPreview::tbtnExportJpegClick()
 {
-    const QString path = names_.folder + names_.jpeg;
-    QString error;
-    const bool ok = reports::exportJpeg(report_, pages_, path, &error, progress(QStringLiteral("Экспорт в JPEG...")));
-    exported(ok, path, error);
+    exportAs(names_.jpeg, [this](const QString& path, QString* error) {
+        return reports::exportJpeg(report_, pages_, path, error, progress(QStringLiteral("Экспорт в JPEG...")));
+    });
 }
 
 void TfmReportPreview::tbtnZoomInClick()

@@ -18,8 +18,8 @@ struct ReportExportNames {
 };
 
 // The screen preview of a report laid out in code: pages one under the other, zoom, printing
-// and export to PDF, .docx and JPEG under the names the report window chose (an existing file
-// of that name is replaced).
+// and export to PDF, .docx and JPEG under the names the report window chose (a name already
+// taken gets a number, so no file is replaced).
 class TfmReportPreview : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +41,10 @@ public slots:
 
 private:
     void showPages();
+    // The folder + `name`, or its first free numbered form when that file is there.
+    QString freePath(const QString& name) const;
+    // Writes the export under a free name in the reports folder (made when missing) and says how it went.
+    void exportAs(const QString& name, const std::function<bool(const QString& path, QString* error)>& write);
     void exported(bool ok, const QString& path, const QString& error);
     // A progress window for exports of several pages; it shows only when one takes a while.
     std::function<void(int, int)> progress(const QString& title);

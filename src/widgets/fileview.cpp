@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "platform/desktop.h"
 #include "widgets/appcontext.h"
+#include "widgets/messageservice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,16 +28,34 @@ QString documentPath(const QString& folder, const QString& fileName)
     return base + fileName;
 }
 
+core::NameTaken takenIn(const QString& folder)
+{
+    return [folder](const QString& name) { return QFileInfo::exists(documentPath(folder, name)); };
+}
+
+bool openWithDesktop(AppContext& context, const QString& path)
+{
+    if (context.desktop->openFile(path))
+        return true;
+    context.messages->warning(QStringLiteral("Не удалось открыть файл %1: нет программы, которая открывает такие "
+                                             "файлы, или она не запустилась.")
+                                  .arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
 void FileView(AppContext& context, const QString& path, const QString& recordFileName)
 {
     static const QStringList pictures{QStringLiteral(".jpg"), QStringLiteral(".gif"), QStringLiteral(".png"),
                                       QStringLiteral(".bmp")};
     const core::AppSettings& s = *context.settings;
     if (QFileInfo::exists(path) && pictures.contains(extensionWithDot(recordFileName), Qt::CaseInsensitive) && s.IsExternalGrView) {
-        context.desktop->startCommand(s.GraphView, {path});
+        if (!context.desktop->startCommand(s.GraphView, {path}))
+            context.messages->warning(QStringLiteral("Не удалось открыть файл %1: программа просмотра \"%2\" не "
+                                                     "запустилась.")
+                                          .arg(QDir::toNativeSeparators(path), s.GraphView));
         return;
     }
-    context.desktop->openFile(path);
+    openWithDesktop(context, path);
 }
 
 }  // namespace widgets

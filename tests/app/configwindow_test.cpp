@@ -159,3 +159,30 @@ TEST(SettingsWindow, EmptyArchiveFolderCancelAndAFileThatCannotBeWritten)
         EXPECT_EQ(f.settings.City, "Кимры");
     }
 }
+
+// A folder typed relative, empty or without its final separator means at once what it will
+// mean at the next start; the file keeps a relative folder relative.
+TEST(SettingsWindow, FoldersAreResolvedAtOnceAsAtStart)
+{
+    BackupFixture f;
+    TfmConfig window(f.context);
+    window.show();
+    window.edReportCat->setText(QStringLiteral(" reports2 "));
+    window.edDocCat->setText(QStringLiteral("/data/docs"));
+    window.edArcCatalog->setText(QString());
+    window.bbtnOK1->click();
+    ASSERT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join('\n').toStdString();
+    EXPECT_EQ(f.settings.ReportCatalog, f.settings.Dir + "reports2/");
+    EXPECT_EQ(f.settings.DocCatalog, "/data/docs/");
+    EXPECT_EQ(f.settings.ArcCatalog, f.settings.Dir);
+    EXPECT_EQ(writtenIni(f).value("Report", "ReportCatalog"), "reports2");
+    EXPECT_EQ(writtenIni(f).value("System", "DocCatalog"), "/data/docs/");
+
+    // Saved again unchanged, the relative spelling stays.
+    TfmConfig again(f.context);
+    again.show();
+    EXPECT_EQ(again.edReportCat->text(), f.settings.Dir + "reports2/");
+    again.bbtnOK1->click();
+    EXPECT_EQ(writtenIni(f).value("Report", "ReportCatalog"), "reports2");
+    EXPECT_EQ(f.settings.ReportCatalog, f.settings.Dir + "reports2/");
+}

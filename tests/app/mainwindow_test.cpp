@@ -189,4 +189,11 @@ TEST(MainWindowCommands, HelpAndFolderCommandsOpenFilesWithTheDesktop)
     EXPECT_EQ(f.files.requests[1].dir, "/srv/docs/");
     EXPECT_EQ(f.files.requests[1].filter, "*.*|*.*|*.jpg");
     EXPECT_EQ(f.desktop.opened.size(), 2);
+
+    // No program takes the file: said, naming it.
+    f.desktop.result = false;
+    f.messages.clear();
+    window.action("mnHelp1")->trigger();
+    EXPECT_EQ(f.messages.texts(), QStringList{"Не удалось открыть файл " + help + ": нет программы, которая открывает "
+                                                                                  "такие файлы, или она не запустилась."});
 }

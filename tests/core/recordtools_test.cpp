@@ -1,8 +1,10 @@
 #include "core/documentnames.h"
 #include "core/patientsearch.h"
+#include "core/safefile.h"
 #include "core/textexport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,7 +73,35 @@ TEST(TextExport, Windows1251WithQuestionMarksAndCrLf)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("\xFF\r\n\r\n"));
 
-    // A folder that does not exist: refused with the reason, nothing half-written.
+    // A folder that does not exist: refused with the reason in Russian, nothing half-written.
     EXPECT_FALSE(core::writeWindows1251Lines(dir.filePath(QStringLiteral("нет/sql.txt")), {QStringLiteral("x")}, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("папка не найдена"))) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("нет"))));
+
+    // A missing folder is made on request; one that cannot be (a file stands in its way) says why.
+    EXPECT_TRUE(core::ensureFolder(dir.filePath(QStringLiteral("a/b"))));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("a/b"))).isDir());
+    EXPECT_FALSE(core::ensureFolder(path + QStringLiteral("/b"), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("не удалось создать папку ") + path
+                                 + QStringLiteral("/b: на пути к папке стоит файл")))
+        << error.toStdString();
+}
+
+// Proposed names pass over taken ones, so a proposal never points at an existing file.
+TEST(DocumentNames, FreeNamesPassOverTakenOnes)
+{
+    const QStringList taken{QStringLiteral("sql.txt"), QStringLiteral("sql (2).txt"), QStringLiteral("diary1.doc"),
+                            QStringLiteral("diary2.doc"), QStringLiteral("README")};
+    const auto isTaken = [&](const QString& name) { return taken.contains(name); };
+    const std::pair<const char*, const char*> cases[] = {
+        {"sql.txt", "sql (3).txt"}, {"new.txt", "new.txt"}, {"README", "README (2)"}, {"a.b.pdf", "a.b.pdf"}};
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(core::freeNumberedName(QString::fromUtf8(name), isTaken), QString::fromUtf8(expected)) << name;
+
+    int counter = 0;
+    const auto diary = [](int n) { return QStringLiteral("diary%1.doc").arg(n); };
+    EXPECT_EQ(core::nextFreeName(counter, diary, isTaken), QStringLiteral("diary3.doc"));
+    EXPECT_EQ(counter, 3);
+    EXPECT_EQ(core::nextFreeName(counter, diary, isTaken), QStringLiteral("diary4.doc"));
+    EXPECT_EQ(core::nextFreeName(counter, diary, nullptr), QStringLiteral("diary5.doc"));
 }

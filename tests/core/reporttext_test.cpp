@@ -47,11 +47,13 @@ TEST(ReportText, BirthdayIsPrintedByItsCharacterPositions)
 
 TEST(RtfDocument, DiaryExportEscapesTheTextAndKeepsItsParagraphs)
 {
-    const QByteArray rtf = core::diaryRtf("{a}\\b\r\nЯ", "12.12.2026  10:00");
+    const QByteArray rtf = core::diaryRtf("Петров {И}", "{a}\\b\r\nЯ", "12.12.2026  10:00");
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
     EXPECT_TRUE(rtf.endsWith("}\n"));
     EXPECT_TRUE(rtf.contains("\\{a\\}\\\\b\\par\n\\u1071?"));
     EXPECT_TRUE(rtf.contains("\\qc") && rtf.contains("\\fs28\\b"));
+    EXPECT_TRUE(rtf.contains("\\{\\u1048?\\}"));  // the heading escaped as well
+    EXPECT_TRUE(rtf.contains("\\paperw11906\\paperh16838"));  // A4
     // Braces stay balanced whatever the text held.
     int depth = 0;
     for (qsizetype i = 0; i < rtf.size(); ++i) {

@@ -283,7 +283,7 @@ TEST(SettingsRecord, PathsFollowTheProgramFolderUnlessAbsolute)
         {"DocCatalog", "docs/", "/opt/quorvale/docs/", &AppSettings::DocCatalog},
         {"DocCatalog", "./a/../docs", "/opt/quorvale/docs/", &AppSettings::DocCatalog},
         {"ReportCatalog", "/srv/reports/", "/srv/reports/", &AppSettings::ReportCatalog},
-        {"ArcCatalog", "/mnt/usb/backup", "/mnt/usb/backup", &AppSettings::ArcCatalog},  // as typed
+        {"ArcCatalog", "/mnt/usb/backup", "/mnt/usb/backup/", &AppSettings::ArcCatalog},  // a folder ends in "/"
         {"TitlePage", "title1.docx", "/opt/quorvale/title1.docx", &AppSettings::TitlePage},
         {"FileGraphTitle", "", "", &AppSettings::FileGraphTitle},  // no picture
     };

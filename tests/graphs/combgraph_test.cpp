@@ -5,6 +5,7 @@
 
 #include <QCategoryAxis>
 #include <QCheckBox>
+#include <QFile>
 #include <QImageReader>
 #include <QLineSeries>
 #include <QPdfWriter>
@@ -214,6 +215,11 @@ TEST(CombGraph, SavesWhatIsVisibleAsJpeg)
     EXPECT_EQ(reader.format(), "jpeg");
     EXPECT_EQ(reader.size(), f.window.chartView()->size() * f.window.chartView()->devicePixelRatio());
     EXPECT_TRUE(f.messages.shown.isEmpty());
+
+    // A picture already under the proposed name is not proposed for replacing.
+    QFile(dir.filePath("график.jpg")).copy(f.window.st);
+    f.click("tbtnSaveToFile");
+    EXPECT_EQ(f.files.requests.last().dir, dir.filePath("Иванов 3 (2).jpg"));
 }
 
 TEST(CombGraph, PrintsOnThePageAsTheDialogLeftIt)

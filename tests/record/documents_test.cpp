@@ -1,8 +1,11 @@
+#include "core/safefile.h"
 #include "record/documentwindow.h"
 #include "record/fixture_diary.h"
 #include "record/picturearea.h"
 #include "record/pictureviewer.h"
 #include "record/textview.h"
+#include "support/smalldisk.h"
+#include "support/tempappdir.h"
 #include "widgets/fileview.h"
 
 #include <QApplication>
@@ -324,6 +327,50 @@ TEST_F(ViewerTest, ZoomsMovesAndSavesThePicture)
     EXPECT_EQ(messages.shown.last().text, QStringLiteral("Нет файла с изображением!"));
 }
 
+// The saved picture's name: the surname cleaned as report names are (it never leads out of the
+// reports folder), and a number past the files already there.
+TEST_F(ViewerTest, SavedPictureNamesStayInTheReportsFolderAndReplaceNothing)
+{
+    writePicture(doc(QStringLiteral("echo.png")), "PNG");
+    const qint64 picture = recordWith(QStringLiteral("tee"), QStringLiteral("echo.png"));
+    exec(QStringLiteral("update fmain set fam='../../Иванов/..' where number=%1").arg(patient));
+    ASSERT_TRUE(core::writeFileAtomically(QDir(settings.ReportCatalog).filePath(QStringLiteral(".._.._Иванов_.. 0.bmp")), "old"));
+    openViewer();
+    goTo(picture);
+    press(*viewer, "tbtnSaveFile");
+    QDir reports(settings.ReportCatalog);
+    EXPECT_EQ(reports.entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".._.._Иванов_.. 0.bmp"), QStringLiteral(".._.._Иванов_.. 1.bmp")}));
+    EXPECT_EQ(testsupport::readAll(reports.filePath(QStringLiteral(".._.._Иванов_.. 0.bmp"))), "old");
+    EXPECT_EQ(QImage(reports.filePath(QStringLiteral(".._.._Иванов_.. 1.bmp"))).size(), QSize(40, 30));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.bmp")}, QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(viewer->cnt, 2);
+    EXPECT_EQ(messageTexts(), QString());
+}
+
+// A full disk: the reason, no "Рисунок сохранен", and no empty file under the name.
+TEST_F(ViewerTest, SavingThePictureOnAFullDiskSaysWhy)
+{
+    testsupport::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk needs mounting rights";
+    writePicture(doc(QStringLiteral("echo.png")), "PNG", QSize(400, 300));
+    const qint64 picture = recordWith(QStringLiteral("tee"), QStringLiteral("echo.png"));
+    settings.ReportCatalog = disk.path() + u'/';
+    openViewer();
+    goTo(picture);
+    disk.fill();
+    press(*viewer, "tbtnSaveFile");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Рисунок не сохранен в файл ") + disk.file(QStringLiteral("Сидоров 0.bmp"))
+                                                  + QStringLiteral(": на диске нет места")))
+        << messageTexts().toStdString();
+    EXPECT_FALSE(viewer->StatusBar1->text().startsWith(QStringLiteral("Рисунок сохранен")));
+    EXPECT_EQ(viewer->cnt, 0);
+    disk.release();
+    EXPECT_EQ(disk.names(), QStringList());
+}
+
 // Opening: the picture goes to the configured viewer also with a capital extension; a record
 // without a file shows its text instead.
 TEST_F(ViewerTest, OpensTheDocumentOrTheRecordText)
@@ -351,6 +398,31 @@ TEST_F(ViewerTest, OpensTheDocumentOrTheRecordText)
     press(*viewer, "tbtnShowPic");
     EXPECT_EQ(opened, QStringLiteral("TfmShow"));
     EXPECT_EQ(desktop.started.size(), 1);
+}
+
+// A file no program takes (no PDF reader, the configured viewer missing) says so, naming it.
+TEST_F(ViewerTest, ADocumentNoProgramOpensIsNamedInTheMessage)
+{
+    QFile pdf(doc(QStringLiteral("report.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.close();
+    writePicture(doc(QStringLiteral("scan.jpg")), "JPG");
+    const qint64 report = recordWith(QStringLiteral("doc"), QStringLiteral("report.pdf"));
+    const qint64 scan = recordWith(QStringLiteral("ecg"), QStringLiteral("scan.jpg"));
+    desktop.result = false;
+    openViewer();
+    goTo(report);
+    press(*viewer, "tbtnShowPic");
+    EXPECT_EQ(messageTexts(), QStringLiteral("Не удалось открыть файл %1: нет программы, которая открывает такие файлы, "
+                                             "или она не запустилась.")
+                                  .arg(doc(QStringLiteral("report.pdf"))));
+    messages.clear();
+    settings.IsExternalGrView = true;
+    settings.GraphView = QStringLiteral("no-such-viewer");
+    goTo(scan);
+    press(*viewer, "tbtnShowPic");
+    EXPECT_TRUE(messageTexts().startsWith(QStringLiteral("Не удалось открыть файл ") + doc(QStringLiteral("scan.jpg"))))
+        << messageTexts().toStdString();
 }
 
 TEST(PictureReading, LargePicturesAreScaledWhileReadAndFailuresExplained)

@@ -1,23 +1,30 @@
 #include "core/patientsearch.h"
+#include "core/safefile.h"
 #include "core/textexport.h"
 #include "data/patientsearchindex.h"
 #include "data/queryconnection.h"
+#include "data/queryrows.h"
 #include "record/fixture.h"
 #include "record/searchindexbuild.h"
 #include "record/querywindow.h"
 #include "record/seekwindow.h"
+#include "support/smalldisk.h"
+#include "support/tempappdir.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <sqlite3.h>
@@ -201,7 +208,8 @@ TEST_F(QueryTest, RunsStatementsOnTheDatabaseInUseAndSelectsAPatient)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Запросы SQL"));
     EXPECT_EQ(window.Memo1->toPlainText(), QStringLiteral("SELECT * FROM fmain WHERE ds_main like \"%ЛНПГ%\" AND age>50"));
     // The first result is the window's own initial statement.
-    EXPECT_EQ(window.fdqSQL->recordCount(), 2);
+    EXPECT_EQ(window.fdqSQL->rowCount(), 2);
+    EXPECT_EQ(window.lblRows->text(), QStringLiteral("Найдено строк: 2"));
     EXPECT_EQ(window.lboxFieldNames->count(), dm->fdqMain->fieldCount());
     EXPECT_EQ(window.lboxFieldNames->item(0)->text(), QStringLiteral("adress"));
     QStringList titles;
@@ -210,13 +218,19 @@ TEST_F(QueryTest, RunsStatementsOnTheDatabaseInUseAndSelectsAPatient)
     EXPECT_EQ(titles, (QStringList{"fam", "name1", "name2", "data_input", "data_last", "age", "sex"}));
 
     window.tbtnSQL->click();
-    ASSERT_EQ(window.fdqSQL->recordCount(), 1);
-    EXPECT_EQ(window.fdqSQL->asString(QStringLiteral("fam")), QStringLiteral("Д'Артаньян"));
+    ASSERT_EQ(window.fdqSQL->rowCount(), 1);
+    EXPECT_EQ(window.fdqSQL->value(0, QStringLiteral("fam")), QStringLiteral("Д'Артаньян"));
+
+    // Any other result shows the columns it selects.
+    run(window, QStringLiteral("select count(*) as n, max(age) from fmain"));
+    ASSERT_EQ(window.fdqSQL->columnCount(), 2);
+    EXPECT_EQ(window.fdqSQL->headerData(1, Qt::Horizontal).toString(), QStringLiteral("max(age)"));
+    EXPECT_EQ(window.fdqSQL->index(0, 0).data().toInt(), 5);
 
     run(window, QStringLiteral("select * from fmain where fam like '%ров'"));
-    EXPECT_EQ(window.fdqSQL->recordCount(), 2);
-    window.fdqSQL->setCurrentRow(1);
-    const qint64 chosen = window.fdqSQL->asInt(QStringLiteral("number"));
+    EXPECT_EQ(window.fdqSQL->rowCount(), 2);
+    window.DBGrid1->selectRow(1);
+    const qint64 chosen = window.fdqSQL->value(1, QStringLiteral("number")).toLongLong();
     window.tbtnShowRec->click();
     EXPECT_FALSE(window.isVisible());
     ASSERT_EQ(dm->fdqMain->recordCount(), 1);
@@ -288,4 +302,184 @@ TEST_F(QueryTest, WritesTheFoundPatientsToAWindows1251TextFile)
     window.tbtnSendToFile->click();
     EXPECT_EQ(QFile(path).size(), 0);
     EXPECT_EQ(messageTexts(), QString());
+}
+
+// The export reads the whole result, not only the rows the grid has shown; a name already
+// taken is not proposed again.
+TEST_F(QueryTest, ExportWritesEveryRowAndProposesAFreeName)
+{
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                        "insert into fmain (fam, age) select 'Пациент' || i, 30 from n")
+             .arg(data::QueryRowsModel::kPage + 50));
+    ASSERT_TRUE(core::writeFileAtomically(QDir(settings.ReportCatalog).filePath(QStringLiteral("sql.txt")), "old"));
+    TfmSetQuery window(context);
+    window.show();
+    QApplication::processEvents();
+    run(window, QStringLiteral("select * from fmain where age=30"));
+    EXPECT_EQ(window.fdqSQL->rowCount(), data::QueryRowsModel::kPage);
+    const QString path = dir.filePath(QStringLiteral("all.txt"));
+    files.answers = {path};
+    window.tbtnSendToFile->click();
+    ASSERT_EQ(files.requests.size(), 1);
+    EXPECT_EQ(files.requests[0].dir, QDir(settings.ReportCatalog).filePath(QStringLiteral("sql (2).txt")));
+    EXPECT_EQ(testsupport::readAll(path).count("\r\n\r\n"), data::QueryRowsModel::kPage + 50);
+    EXPECT_EQ(testsupport::readAll(QDir(settings.ReportCatalog).filePath(QStringLiteral("sql.txt"))), "old");
+    EXPECT_EQ(messageTexts(), QString());
+}
+
+// A full disk: the reason in Russian, and nothing under the name (no empty file), or the old
+// file as it was.
+TEST_F(QueryTest, ExportOnAFullDiskSaysWhyAndLeavesNoEmptyFile)
+{
+    testsupport::SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk needs mounting rights";
+    TfmSetQuery window(context);
+    window.show();
+    QApplication::processEvents();
+    run(window, QStringLiteral("select * from fmain"));
+    ASSERT_TRUE(core::writeFileAtomically(disk.file(QStringLiteral("old.txt")), "old"));
+    disk.fill();
+    for (const QString& name : {QStringLiteral("new.txt"), QStringLiteral("old.txt")}) {
+        messages.clear();
+        files.answers = {disk.file(name)};
+        window.tbtnSendToFile->click();
+        ASSERT_EQ(messages.shown.size(), 1) << name.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("на диске нет места"))) << messageTexts().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(disk.file(QStringLiteral("new.txt"))));
+    EXPECT_EQ(testsupport::readAll(disk.file(QStringLiteral("old.txt"))), "old");
+    disk.release();
+    EXPECT_EQ(disk.names(), QStringList{QStringLiteral("old.txt")});
+}
+
+// The full-text index is read like any table (MATCH included); writing it stays refused.
+TEST_F(QueryTest, ReadsTheFullTextTablesAndRefusesToWriteThem)
+{
+    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    TfmSetQuery window(context);
+    window.show();
+    QApplication::processEvents();
+    run(window, QStringLiteral("select fmain.* from fmain_fts join fmain on fmain.number = fmain_fts.rowid "
+                               "where fmain_fts match 'лнпг' order by fam"));
+    ASSERT_EQ(window.fdqSQL->rowCount(), 2) << messageTexts().toStdString();
+    EXPECT_EQ(window.fdqSQL->value(1, QStringLiteral("fam")), QStringLiteral("Петров"));
+    run(window, QStringLiteral("select count(*) from fdata_fts"));
+    EXPECT_EQ(messageTexts(), QString());
+
+    const QVariant before = scalar(QStringLiteral("select count(*) from fmain_fts_data"));
+    for (const QString& sql : {QStringLiteral("insert into fmain_fts(fmain_fts) values('delete-all')"),
+                               QStringLiteral("delete from fmain_fts"), QStringLiteral("drop table fmain_fts")}) {
+        messages.clear();
+        run(window, sql);
+        EXPECT_EQ(messageTexts(), data::QueryConnection::refusedText()) << sql.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from fmain_fts_data")), before);
+
+    // Another program rebuilding the index changes the schema under the open window.
+    exec(QStringLiteral("drop table fmain_fts"));
+    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    messages.clear();
+    run(window, QStringLiteral("select rowid from fmain_fts where fmain_fts match 'ибс'"));
+    EXPECT_EQ(window.fdqSQL->rowCount(), 2) << messageTexts().toStdString();
+}
+
+namespace {
+
+// Rows of every patient times `times`, made by SQLite itself.
+QString multiplied(int times)
+{
+    return QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                          "select fmain.*, n.i from fmain, n")
+        .arg(times);
+}
+
+}  // namespace
+
+// A huge result shows its first rows at once and never keeps more than the cap; counting on
+// request gives the whole size.
+TEST_F(QueryTest, AHugeResultIsReadAsShownAndCountedOnRequest)
+{
+    TfmSetQuery window(context);
+    window.show();
+    QApplication::processEvents();
+    const int times = data::QueryRowsModel::kMaxHeld / 5 + 1000;  // five patients
+    run(window, multiplied(times));
+    data::QueryRowsModel& rows = *window.fdqSQL;
+    EXPECT_EQ(rows.rowCount(), data::QueryRowsModel::kPage);
+    EXPECT_TRUE(rows.canFetchMore({}));
+    EXPECT_TRUE(window.lblRows->text().contains(QStringLiteral("при прокрутке"))) << window.lblRows->text().toStdString();
+
+    // Scrolling to the end of the grid reads the next page.
+    window.DBGrid1->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(rows.rowCount(), data::QueryRowsModel::kPage);
+    while (rows.canFetchMore({}))
+        rows.fetchMore({});
+    EXPECT_EQ(rows.rowCount(), data::QueryRowsModel::kMaxHeld);
+    EXPECT_TRUE(rows.capped());
+    EXPECT_TRUE(window.lblRows->text().contains(QStringLiteral("уточните запрос")));
+
+    window.tbtnCount->click();
+    EXPECT_EQ(rows.total(), 5 * times);
+    EXPECT_EQ(window.lblRows->text(), QStringLiteral("Найдено строк: %1, показаны первые %2.")
+                                          .arg(QLocale().toString(5 * times), QLocale().toString(rows.rowCount())));
+    EXPECT_FALSE(window.tbtnCount->isEnabled());
+    EXPECT_EQ(messageTexts(), QString());
+}
+
+// "Отмена" stops a statement that runs long before its first row; the window goes on working.
+TEST_F(QueryTest, CancelStopsALongStatement)
+{
+    TfmSetQuery window(context);
+    window.show();
+    QApplication::processEvents();
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = window.findChild<QProgressDialog*>(QStringLiteral("pdQuery")); box && box->isVisible()) {
+            clicked = true;
+            box->cancel();
+        }
+    });
+    poll.start(50);
+    QElapsedTimer took;
+    took.start();
+    run(window, QStringLiteral("select count(*) from (%1)").arg(multiplied(1000000000)));
+    poll.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(took.elapsed(), 60000);
+    EXPECT_EQ(messageTexts(), QStringLiteral("Запрос прерван."));
+    EXPECT_EQ(window.fdqSQL->rowCount(), 0);
+
+    messages.clear();
+    run(window, QStringLiteral("select * from fmain"));
+    EXPECT_EQ(window.fdqSQL->rowCount(), 5);
+    EXPECT_EQ(messageTexts(), QString());
+}
+
+// A text of 100 kB in any search field: a Russian message, no search, the list as it was.
+TEST_F(SearchTest, AHugeSearchTextIsRefusedInRussian)
+{
+    TfmSeekFam window(context);
+    window.show();
+    const int before = dm->fdqMain->recordCount();
+    for (int field = 0; field < core::kSearchFieldCount; ++field) {
+        messages.clear();
+        window.lboxField->setCurrentRow(field);
+        window.edFamSeek->setText(QString(100 * 1024, QLatin1Char('%')));
+        window.btnSeek->click();
+        ASSERT_EQ(messages.shown.size(), 1) << field;
+        EXPECT_TRUE(messages.shown[0].text.startsWith(QStringLiteral("Текст для поиска слишком длинный (")))
+            << messages.shown[0].text.toStdString();
+        EXPECT_TRUE(messages.shown[0].text.endsWith(QStringLiteral("введите не более 200.")));
+        EXPECT_EQ(dm->fdqMain->recordCount(), before);
+    }
+    // The longest text allowed is searched.
+    messages.clear();
+    window.lboxField->setCurrentRow(1);
+    window.edFamSeek->setText(QString(core::kMaxSearchTextLength, QLatin1Char('%')));
+    window.btnSeek->click();
+    EXPECT_EQ(messageTexts(), QString());
+    EXPECT_EQ(dm->fdqMain->recordCount(), 5);
 }

@@ -1,4 +1,5 @@
 // The report window on both paths, read back by LibreOffice and poppler.
+#include "core/safefile.h"
 #include "officetext.h"
 #include "reports/repcfg1window.h"
 #include "reports/reportcfgwindow.h"
@@ -127,14 +128,19 @@ TEST_F(ReportWindowTest, WordPathSavesTheThreeDocumentsAndLibreOfficeReadsThem)
     EXPECT_FALSE(window.isVisible());
     build(window, TfmReportCfg::Report);
     build(window, TfmReportCfg::Blank);
-    build(window, TfmReportCfg::Blank);  // a new blank replaces the last one
+    build(window, TfmReportCfg::Blank);  // a new blank keeps the last one
     EXPECT_EQ(window.cnt, 4);
+    // A new window numbers from 1 again, past the files of the earlier one.
+    TfmReportCfg again(context);
+    build(again, TfmReportCfg::Title);
+    EXPECT_EQ(again.cnt, 2);
     EXPECT_EQ(messageTexts(), QString());
 
     const QStringList docs{reportsDir() + base(1) + QStringLiteral(" title.docx"),
                            reportsDir() + base(2) + QStringLiteral(" report.docx"), reportsDir() + "blank1.docx"};
-    EXPECT_EQ(reportFiles().size(), 3) << reportFiles().join(", ").toStdString();
-    EXPECT_EQ(word.shown, (QStringList{docs[0], docs[1], docs[2], docs[2]}));
+    EXPECT_EQ(reportFiles().size(), 5) << reportFiles().join(", ").toStdString();
+    EXPECT_EQ(word.shown, (QStringList{docs[0], docs[1], docs[2], reportsDir() + "blank1 (2).docx",
+                                       reportsDir() + base(2) + QStringLiteral(" title.docx")}));
 
     QTemporaryDir out;
     const QStringList pdfs = convertToPdf(docs, out.path());
@@ -234,13 +240,18 @@ TEST_F(ReportWindowTest, FailedBuildsKeepTheWindowOpenAndStillCount)
     EXPECT_EQ(messageTexts(), QStringLiteral("Ошибка открытия файла ") + settings.Dir + "title1.docx");
     EXPECT_TRUE(reportFiles().isEmpty());
 
-    // A reports folder that cannot be written: the save fails, nothing half-written is left.
+    // A reports folder that cannot be made: the save fails naming the reason, nothing
+    // half-written is left.
     const QString reports = settings.ReportCatalog;
-    settings.ReportCatalog = dir.filePath("missing") + u'/';
+    ASSERT_TRUE(core::writeFileAtomically(dir.filePath("plain"), "a file, not a folder"));
+    settings.ReportCatalog = dir.filePath("plain/reports") + u'/';
     messages.clear();
     build(window, TfmReportCfg::Blank);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(messageTexts(), QStringLiteral("Ошибка сохранения файла ") + settings.ReportCatalog + "blank1.docx");
+    EXPECT_TRUE(messageTexts().startsWith(QStringLiteral("Ошибка сохранения файла ") + settings.ReportCatalog
+                                          + "blank1.docx: не удалось создать папку " + settings.ReportCatalog
+                                          + ": на пути к папке стоит файл, а не папка"))
+        << messageTexts().toStdString();
 
     settings.ReportCatalog = reports;
     messages.clear();
