@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using graphstest::child;
 
 namespace {
@@ -32,7 +34,7 @@ struct ChartFixture {
     {
         window.setCategories({"01.02.24", "02.02.24", "03.02.24", "03.02.24", "05.02.24"});
         window.addLineSeries("АДс ", {120, 135, 128, 140, 131});
-        window.addLineSeries("АДд ", {80, 85, 0, 90, 82});
+        window.addLineSeries("АДд ", {80, 85, std::nan(""), 90, 82});  // a date without it: two pieces
         window.setClientSize(900, 600);
         window.show();
         QApplication::processEvents();
@@ -45,8 +47,9 @@ struct ChartFixture {
 bool marksShown(const TfmCombGraph& w)
 {
     for (const PlottedSeries& s : w.plotted())
-        if (!static_cast<QXYSeries*>(s.series)->pointLabelsVisible())
-            return false;
+        for (QAbstractSeries* piece : s.pieces)
+            if (!static_cast<QXYSeries*>(piece)->pointLabelsVisible())
+                return false;
     return true;
 }
 
