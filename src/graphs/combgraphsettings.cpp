@@ -17,7 +17,7 @@ TfmCombGrafCfg::TfmCombGrafCfg(TfmCombGraph& graph, QWidget* parent) : QDialog(p
     setWindowTitle(QStringLiteral("Вид графика"));
     auto* axes = new QGroupBox(QStringLiteral("Оси"), this);
     auto* margins = new QGroupBox(QStringLiteral("Поля"), this);
-    auto* view3D = new QGroupBox(QStringLiteral("Объёмный вид"), this);
+    auto* view3D = new QGroupBox(QStringLiteral("Объём"), this);
     auto* canvas = new QGroupBox(QStringLiteral("Полотно"), this);
 
     grid_ = new QGridLayout(axes);

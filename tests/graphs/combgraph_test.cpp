@@ -5,12 +5,15 @@
 
 #include <QCategoryAxis>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -246,4 +249,27 @@ TEST(CombGraph, PrintsOnThePageAsTheDialogLeftIt)
     EXPECT_FALSE(f.window.printTo(refused));
     EXPECT_EQ(f.messages.shown.size(), 1);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(CombGraph, WindowAndSetupSpeakRussian)
+{
+    ChartFixture f;
+    const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    QStringList texts{f.window.windowTitle(), f.window.lblStat->text()};
+    for (const QToolButton* b : f.window.findChildren<QToolButton*>())
+        if (!b->objectName().isEmpty())
+            texts << b->toolTip();  // icon-only: the tool tip is all the physician reads
+    TfmCombGrafCfg* cfg = f.window.settingsDialog();
+    texts << cfg->windowTitle();
+    for (const QLabel* l : cfg->findChildren<QLabel*>())
+        texts << l->text();
+    for (const QGroupBox* g : cfg->findChildren<QGroupBox*>())
+        texts << g->title();
+    for (const QPushButton* b : cfg->findChildren<QPushButton*>())
+        texts << b->text();
+    for (const QString& text : texts) {
+        EXPECT_TRUE(text.contains(cyrillic)) << text.toStdString();
+        EXPECT_FALSE(text.contains(latinWord)) << text.toStdString();
+    }
 }
