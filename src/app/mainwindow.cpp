@@ -99,7 +99,7 @@ void TfmMain::FormCreate(const QString& dir)
 
 void TfmMain::showDatabaseError(const QString& message)
 {
-    ctx_.messages->okCancel(message + QStringLiteral(" in database: ") + settings_.DataBaseFullPath, settings_.DataBase);
+    ctx_.messages->okCancel(message + QStringLiteral("\nБаза данных: ") + settings_.DataBaseFullPath);
 }
 
 void TfmMain::connectDatabase()
