@@ -53,8 +53,8 @@ TEST_F(Comorbidity, StatisticsOfThePractice)
     addPatient(QStringLiteral("Петрова"), QStringLiteral("Здорова"));
     run([&](TfmComorbid& w) {
         click(w, "tbtnCodes");
-        EXPECT_EQ(memo(w), QStringLiteral("Болезни: 4\nMean: 1,00\nSD:   1,41\nMin:  0\nMax:  2\n≥2:   1(50,0%)\n"
-                                          "≥3:   0(0,0%)\n≥4:   0(0,0%)\n≥5:   0(0,0%)\n≥10:  0(0,0%)\n"));
+        EXPECT_EQ(memo(w), QStringLiteral("Болезни: 4\nСреднее: 1,00\nСО:      1,41\nМин.:    0\nМакс.:   2\n≥2:      1(50,0%)\n"
+                                          "≥3:      0(0,0%)\n≥4:      0(0,0%)\n≥5:      0(0,0%)\n≥10:     0(0,0%)\n"));
         EXPECT_EQ(dm->fdqMain->currentRow(), 0);
         click(w, "tbtnCopyBuffer");
         EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Болезни: 4\n")));
@@ -68,7 +68,7 @@ TEST_F(Comorbidity, StatisticsOfThePractice)
     dm->fdqMain->post();
     run([&](TfmComorbid& w) {
         click(w, "tbtnCodes");
-        EXPECT_TRUE(memo(w).contains(QStringLiteral("Mean: 1,50\n")));
+        EXPECT_TRUE(memo(w).contains(QStringLiteral("Среднее: 1,50\n")));
     });
 }
 
@@ -99,6 +99,12 @@ TEST_F(Comorbidity, CodesWrittenIntoPatientsReachTheFileOnLeaving)
     EXPECT_EQ(codes(blank), QStringLiteral("старое"));
     EXPECT_FALSE(dm->fdqMain->hasPendingChanges());
     EXPECT_FALSE(dm->myFDConnection1.inTransaction());
+
+    // It says how many lists it changed, and when a second run has nothing left to change.
+    run([&](TfmComorbid& w) { click(w, "tbtnAdCodes"); });
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("Списки кодов МКБ-10 изменены у пациентов: 2."),
+                           QStringLiteral("Списки кодов МКБ-10 не изменились: у каждого пациента с диагнозом они уже такие.")}));
 }
 
 // Codes are computed from what the file held: a patient changed meanwhile by another program
@@ -112,7 +118,7 @@ TEST_F(Comorbidity, CodesOfAPatientChangedMeanwhileAreNotOverwritten)
         click(w, "tbtnAdCodes");
         exec(QStringLiteral("update fmain set icd10s='E11.9' where number=%1").arg(second));
         EXPECT_FALSE(w.close());
-        ASSERT_EQ(messages.shown.size(), 1);
+        ASSERT_EQ(messages.shown.size(), 2);  // the count of changed lists, then the refusal
         EXPECT_TRUE(messages.shown.last().text.contains(QStringLiteral("повторите «Ввод кодов в базу»")));
         EXPECT_EQ(codes(first), QString());
         EXPECT_EQ(codes(second), QStringLiteral("E11.9"));
@@ -164,7 +170,7 @@ TEST_F(Comorbidity, LeavingByTheFrameStoresAndAFailureKeepsTheWindow)
         ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
         EXPECT_FALSE(w.close());
         EXPECT_TRUE(w.isVisible());
-        EXPECT_EQ(messages.shown.size(), 1);
+        EXPECT_EQ(messages.shown.size(), 2);  // the count of changed lists, then the failure
         EXPECT_FALSE(dm->myFDConnection1.inTransaction());
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         EXPECT_TRUE(w.close());
