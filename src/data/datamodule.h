@@ -69,7 +69,6 @@ private:
     void fdqDrugsNewRecord(data::Dataset& ds);
     void fdqDrugInfNewRecord(data::Dataset& ds);
     bool confirmDelete(data::Dataset& ds);
-    QString patientDeleteQuestion() const;
     static void applyAfterDelete(data::Dataset& ds);
     static void storeBeforeClose(data::Dataset& ds);
 
