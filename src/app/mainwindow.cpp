@@ -99,7 +99,7 @@ void TfmMain::FormCreate(const QString& dir)
 
 void TfmMain::showDatabaseError(const QString& message)
 {
-    ctx_.messages->okCancel(message + QStringLiteral("\nБаза данных: ") + settings_.DataBaseFullPath);
+    ctx_.messages->okCancel(message + QStringLiteral(". База данных: ") + settings_.DataBaseFullPath, settings_.DataBase);
 }
 
 void TfmMain::connectDatabase()

@@ -112,7 +112,7 @@ TEST(MainWindowDatabase, FileThatIsNotADatabaseIsReportedAndLeftUntouched)
     TfmMain window(f.context, f.dir.path());
     ASSERT_EQ(f.messages.shown.size(), 1);
     EXPECT_EQ(f.messages.shown[0].kind, widgets::ScriptedMessageService::Kind::OkCancel);
-    EXPECT_TRUE(f.messages.shown[0].text.endsWith("\nБаза данных: " + f.dir.dbPath())) << f.messages.shown[0].text.toStdString();
+    EXPECT_TRUE(f.messages.shown[0].text.endsWith(". База данных: " + f.dir.dbPath())) << f.messages.shown[0].text.toStdString();
     EXPECT_TRUE(f.messages.shown[0].text.startsWith("Файл не является базой данных SQLite"));
     EXPECT_FALSE(f.messages.shown[0].text.contains('\n'));  // no SQL for the physician to read
     EXPECT_EQ(f.messages.shown[0].caption, "main.sqlite");
