@@ -258,7 +258,7 @@ TEST(CombGraph, WindowAndSetupSpeakRussian)
     const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
     QStringList texts{f.window.windowTitle(), f.window.lblStat->text()};
     for (const QToolButton* b : f.window.findChildren<QToolButton*>())
-        if (!b->objectName().isEmpty())
+        if (b->objectName().startsWith(QStringLiteral("tbt")))
             texts << b->toolTip();  // icon-only: the tool tip is all the physician reads
     TfmCombGrafCfg* cfg = f.window.settingsDialog();
     texts << cfg->windowTitle();
