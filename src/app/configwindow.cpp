@@ -294,7 +294,7 @@ QWidget* TfmConfig::downloadPage()
     connect(sbtnDBcatalog, &QToolButton::clicked, this, [this] { chooseFolder(edFolder); });
     form->addRow(QStringLiteral("Папка для сохранения"), withButton(page, edFolder, sbtnDBcatalog));
     edFTP = edit(page, "edFTP");
-    form->addRow(QStringLiteral("Host"), edFTP);
+    form->addRow(QStringLiteral("Сервер"), edFTP);
     meDatabase = edit(page, "meDatabase");
     meDatabase->setEchoMode(QLineEdit::Password);
     sbtnPass1 = chooser(page, "sbtnPass1", QStringLiteral("Показать"));

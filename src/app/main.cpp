@@ -76,6 +76,8 @@ void saveScreenshot(QWidget& window, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Set before the first message box: its title is this name.
+    QApplication::setApplicationDisplayName(QString::fromUtf8(app::kDisplayName));
     useRussianLocale(app);
     const QStringList arguments = app.arguments();
     const QString screenshotPath = argumentAfter(arguments, QStringLiteral("--screenshot"));
@@ -113,7 +115,6 @@ int main(int argc, char** argv)
 
     app::warnOfDatabaseFallback(programDir, *messages);
 
-    // The name only: a display name would be appended to every window caption on Linux.
     QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
 
     widgets::QtFileDialogService files;

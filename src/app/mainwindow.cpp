@@ -105,7 +105,7 @@ void TfmMain::FormCreate(const QString& dir)
 
 void TfmMain::showDatabaseError(const QString& message)
 {
-    ctx_.messages->okCancel(message + QStringLiteral(" in database: ") + settings_.DataBaseFullPath, settings_.DataBase);
+    ctx_.messages->okCancel(message + QStringLiteral(". База данных: ") + settings_.DataBaseFullPath, settings_.DataBase);
 }
 
 void TfmMain::connectDatabase()

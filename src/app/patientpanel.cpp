@@ -27,27 +27,32 @@ PatientPanel::PatientPanel(QWidget* parent) : QGroupBox(parent)
     grid->setVerticalSpacing(2);
     layout->addLayout(grid);
 
-    // Two columns of short fields, then the three long texts.
+    // Two columns of short fields; the referrer, the town and the clinic are often long names,
+    // so each has a whole row; then the three long texts.
+    constexpr int kWholeRow = -1;
     const struct {
         const char* label;
         const char* field;
         int row, column;
     } lines[] = {
-        {"Фамилия", "FAM", 0, 0},          {"Имя", "NAME1", 1, 0},           {"Отчество", "NAME2", 2, 0},
-        {"Дата рождения", "BIRTHDAY", 3, 0}, {"Направитель", "SEND", 4, 0},   {"Дата ввода", "DATA_INPUT", 5, 0},
-        {"N карты", "PTNMB", 6, 0},         {"Работа", "WORK", 0, 1},         {"Город/село", "CITY", 1, 1},
-        {"МКБ", "ICD10", 2, 1},             {"Обновлено ", "DATA_LAST", 3, 1}, {"Пол", "SEX", 4, 1},
-        {"Поликлиника", "POLICLINIC", 5, 1}, {"Возраст", "AGE", 6, 1},
+        {"Фамилия", "FAM", 0, 0},            {"Имя", "NAME1", 1, 0},            {"Отчество", "NAME2", 2, 0},
+        {"Дата рождения", "BIRTHDAY", 3, 0}, {"Дата ввода", "DATA_INPUT", 4, 0}, {"N карты", "PTNMB", 5, 0},
+        {"Работа", "WORK", 0, 1},            {"МКБ", "ICD10", 1, 1},            {"Обновлено ", "DATA_LAST", 2, 1},
+        {"Пол", "SEX", 3, 1},                {"Возраст", "AGE", 4, 1},          {"Направитель", "SEND", 6, kWholeRow},
+        {"Город/село", "CITY", 7, kWholeRow}, {"Поликлиника", "POLICLINIC", 8, kWholeRow},
     };
     for (const auto& line : lines) {
         auto* label = new QLabel(QString::fromUtf8(line.label), this);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("dbed") + QString::fromLatin1(line.field));
         label->setBuddy(edit);
-        grid->addWidget(label, line.row, line.column * 2);
-        grid->addWidget(edit, line.row, line.column * 2 + 1);
+        const int column = line.column == kWholeRow ? 0 : line.column * 2;
+        grid->addWidget(label, line.row, column);
+        grid->addWidget(edit, line.row, column + 1, 1, line.column == kWholeRow ? 3 : 1);
         edits_.append({edit, QString::fromLatin1(line.field), kDateFields.contains(QLatin1String(line.field))});
     }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     for (const auto& [label, field] : {std::pair{"Диагноз", "DS_MAIN"}, std::pair{"Последнее заключение", "CONCLUSION"},
                                        std::pair{"Лечение предыдущее", "cure"}}) {
         layout->addWidget(new QLabel(QString::fromUtf8(label), this));

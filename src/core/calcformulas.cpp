@@ -115,7 +115,8 @@ std::optional<double> readDecimal(const QString& text)
 
 QString decimalError(const QString& fieldText)
 {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(core::ReplaceChar(fieldText, u'.', u','));
+    return QStringLiteral("«%1» не является числом. Введите число, например 120 или 36,6.")
+        .arg(core::ReplaceChar(fieldText, u'.', u','));
 }
 
 std::optional<int> readWhole(const QString& text, int min, int max)

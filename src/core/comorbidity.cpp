@@ -93,17 +93,24 @@ QString comorbidityStatistics(const QVector<int>& perPatient, int diseaseCount)
     const double sd = variance > 0 ? std::sqrt(variance) : 0.0;
 
     QString text = QStringLiteral("Болезни: ") + QString::number(diseaseCount) + nl;
-    text += QStringLiteral("Mean: ") + fixedNumber(mean, 4, 2) + nl;
-    text += QStringLiteral("SD:   ") + fixedNumber(sd, 4, 2) + nl;
-    text += QStringLiteral("Min:  ") + QString::number(min) + nl;
-    text += QStringLiteral("Max:  ") + QString::number(max) + nl;
-    for (const auto& [threshold, label] : {std::pair{2, "≥2:   "}, std::pair{3, "≥3:   "}, std::pair{4, "≥4:   "},
-                                           std::pair{5, "≥5:   "}, std::pair{10, "≥10:  "}}) {
+    text += QStringLiteral("Среднее: ") + fixedNumber(mean, 4, 2) + nl;
+    text += QStringLiteral("СО:      ") + fixedNumber(sd, 4, 2) + nl;
+    text += QStringLiteral("Мин.:    ") + QString::number(min) + nl;
+    text += QStringLiteral("Макс.:   ") + QString::number(max) + nl;
+    for (const auto& [threshold, label] : {std::pair{2, "≥2:      "}, std::pair{3, "≥3:      "}, std::pair{4, "≥4:      "},
+                                           std::pair{5, "≥5:      "}, std::pair{10, "≥10:     "}}) {
         const auto count = std::count_if(perPatient.begin(), perPatient.end(), [&](int k) { return k >= threshold; });
         text += QString::fromUtf8(label) + QString::number(count) + QLatin1Char('(')
                 + fixedNumber(100.0 * double(count) / double(patients), 3, 1) + QStringLiteral("%)") + nl;
     }
     return text;
+}
+
+QString codeListsChangedText(int changed)
+{
+    if (changed == 0)
+        return QStringLiteral("Списки кодов МКБ-10 не изменились: у каждого пациента с диагнозом они уже такие.");
+    return QStringLiteral("Списки кодов МКБ-10 изменены у пациентов: %1.").arg(changed);
 }
 
 QString chapterLetterCounts(const QString& codeLists, const QString& typedCode)

@@ -45,6 +45,9 @@ inline const QString kMemoLineEnd = QStringLiteral("\r\n");
 // Numbers use the default locale's decimal separator.
 QString comorbidityStatistics(const QVector<int>& perPatient, int diseaseCount);
 
+// What "Ввод кодов в базу" tells when it is done: how many patients' code lists it changed.
+QString codeListsChangedText(int changed);
+
 // Counts of the ICD-10 chapter letters in the patients' code lists, then the typed code's
 // occurrences (upper-cased) in them.
 QString chapterLetterCounts(const QString& codeLists, const QString& typedCode);

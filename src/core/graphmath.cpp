@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace core::graph {
 
 namespace {
 
-// Fewer points than this give too little to fill between.
-constexpr int kMinPointsToFill = 5;
 // Intervals the value axis is divided into, roughly.
 constexpr int kValueTicks = 8;
 
@@ -36,37 +35,29 @@ ParameterTable keptRecords(const QVector<DiaryValues>& ascending, const QVector<
         if (!kept)
             continue;
         table.labels << shortDateLabel(record.date);
-        for (qsizetype r = 0; r < parameters.size(); ++r)
-            table.series[r] << float(valueOf(parameters.at(r)));
+        for (qsizetype r = 0; r < parameters.size(); ++r) {
+            const double value = valueOf(parameters.at(r));
+            table.series[r] << (value > 0 ? float(value) : std::numeric_limits<float>::quiet_NaN());
+        }
     }
     return table;
 }
 
-void fillZeroValues(QVector<float>& a)
+QVector<QVector<QPointF>> plottedRuns(const QVector<double>& values, bool joinGaps)
 {
-    const qsizetype count = a.size();
-    for (qsizetype l = 0; l < count; ++l) {
-        if (a[l] != 0.0f)
-            continue;
-        const auto next = std::find_if(a.begin() + l, a.end(), [](float v) { return v != 0.0f; });
-        if (l == 0) {
-            if (next == a.end())
-                return;  // nothing to fill from
-            std::fill(a.begin(), next, *next);
+    QVector<QVector<QPointF>> runs;
+    bool broken = true;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!std::isfinite(values.at(i))) {
+            broken = !joinGaps;
             continue;
         }
-        const float previous = a[l - 1];
-        std::fill(a.begin() + l, next, next == a.end() ? previous : (previous + *next) * 0.5f);
+        if (broken || runs.isEmpty())
+            runs.append(QVector<QPointF>());
+        runs.last().append(QPointF(double(i), values.at(i)));
+        broken = false;
     }
-}
-
-bool fillZeroValues(QVector<QVector<float>>& series)
-{
-    if (series.isEmpty() || series.first().size() < kMinPointsToFill)
-        return false;
-    for (QVector<float>& values : series)
-        fillZeroValues(values);
-    return true;
+    return runs;
 }
 
 std::optional<double> meanOfPositive(const QVector<float>& values)

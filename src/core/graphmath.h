@@ -33,15 +33,15 @@ QString shortDateLabel(const QString& isoDate);
 QString parameterEntryText(const QString& name, int valueCount);
 
 // Keeps the records (already in ascending date order) in which at least one of `parameters`
-// (numbers 1..10) has a value greater than 0, and takes every selected value of those records,
-// zero and negative values included.
+// (numbers 1..10) has a value greater than 0, and takes every selected value of those records.
+// Only a value greater than 0 is present; any other is missing and kept as NaN, so it is drawn
+// as a gap and never as a point.
 ParameterTable keptRecords(const QVector<DiaryValues>& ascending, const QVector<int>& parameters);
 
-// Fills values exactly equal to 0 from their neighbours: leading zeros take the first value,
-// inner runs the middle of the values around them, a trailing run the last value before it.
-// Series of fewer than five points are left alone; returns whether anything was filled.
-bool fillZeroValues(QVector<QVector<float>>& series);
-void fillZeroValues(QVector<float>& values);
+// The points (x = position, y = value) a series is drawn through, one run per unbroken stretch:
+// a missing (non-finite) value ends a run, unless `joinGaps`, when every present value is in
+// one run and the line goes straight across the gaps.
+QVector<QVector<QPointF>> plottedRuns(const QVector<double>& values, bool joinGaps);
 
 // The mean of the values greater than 0; none when there is no such value.
 std::optional<double> meanOfPositive(const QVector<float>& values);

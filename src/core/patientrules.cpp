@@ -43,6 +43,31 @@ bool becomesPensioner(int age, const QString& sex, const QString& work)
     return (age > 60 && sex == QStringLiteral("ж")) || (age > 65 && sex == QStringLiteral("м"));
 }
 
+QString patientDeleteQuestion(const PatientIdentity& patient, int diaryRecords)
+{
+    QStringList names;
+    for (const QString& part : {patient.fam, patient.name1, patient.name2})
+        if (!part.trimmed().isEmpty())
+            names << part.trimmed();
+    const QString who = names.isEmpty() ? QStringLiteral("без фамилии и имени") : names.join(QLatin1Char(' '));
+
+    QString birth;
+    if (isBlankDate(patient.birthday))
+        birth = QStringLiteral("не указана");
+    else if (const QDate date = fromStoredDate(patient.birthday); date.isValid())
+        birth = toPrintedDate(date);
+    else
+        birth = patient.birthday.trimmed();  // shown as typed rather than hidden
+    const QString card = patient.card.trimmed().isEmpty() ? QStringLiteral("без номера")
+                                                          : QStringLiteral("№ ") + patient.card.trimmed();
+
+    const QString records = diaryRecords > 0
+                                ? QStringLiteral("Вместе с пациентом будут удалены записи дневника: %1.").arg(diaryRecords)
+                                : QStringLiteral("Записей в дневнике нет.");
+    return QStringLiteral("Удалить пациента?\n\n%1\nДата рождения: %2\nКарта: %3\n\n%4")
+        .arg(who, birth, card, records);
+}
+
 QString patientCaption(const QString& fam, const QString& name1, const QString& name2, const QString& birthday,
                        const QDate& today, bool* dateError)
 {

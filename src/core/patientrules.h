@@ -22,6 +22,19 @@ bool becomesPensioner(int age, const QString& sex, const QString& work);
 QString patientCaption(const QString& fam, const QString& name1, const QString& name2, const QString& birthday,
                        const QDate& today, bool* dateError = nullptr);
 
+// Who a patient is, as the question before deleting names them.
+struct PatientIdentity {
+    QString fam;
+    QString name1;
+    QString name2;
+    QString birthday;  // as stored: "yyyy-mm-dd", blank or anything typed
+    QString card;      // the card number as text; empty when none
+};
+
+// "Удалить?" before a patient goes: whom, and how many diary records go with them, so that a
+// slip of the list's cursor is seen before it costs a record.
+QString patientDeleteQuestion(const PatientIdentity& patient, int diaryRecords);
+
 struct DictionaryEntry {
     QString name;  // a disease as physicians write it
     QString code;  // its ICD-10 code

@@ -91,7 +91,7 @@ std::optional<StatisticsTables> statisticsTables(const PracticeCounts& c, const 
         {QStringLiteral("Консультации"), QString::number(c.consultations)},
         {QStringLiteral("Консультаций на пациента"),
          formatNumber(double(c.consultations) / double(c.patients), 4, 2, locale)},
-        {QStringLiteral("Консультации online"), countWithShare(c.online, c.consultations, locale)},
+        {QStringLiteral("Консультации онлайн"), countWithShare(c.online, c.consultations, locale)},
         town.isEmpty() ? QPair<QString, QString>{QStringLiteral("Город"), QStringLiteral("не задан в настройках")}
                        : QPair<QString, QString>{town, countWithShare(c.town, c.patients, locale)},
     };
@@ -101,8 +101,8 @@ std::optional<StatisticsTables> statisticsTables(const PracticeCounts& c, const 
         banded += n;
     t.ages = {
         {QStringLiteral("Возраст средний"), c.meanAge ? locale.toString(*c.meanAge, 'g', 3) : QStringLiteral("0")},
-        {QStringLiteral("Возраст min"), QString::number(c.minAge)},
-        {QStringLiteral("Возраст max"), QString::number(c.maxAge)},
+        {QStringLiteral("Возраст наименьший"), QString::number(c.minAge)},
+        {QStringLiteral("Возраст наибольший"), QString::number(c.maxAge)},
     };
     for (int i = 0; i < kAgeBandCount; ++i) {
         // Without any known age there is no share to give.

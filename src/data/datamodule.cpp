@@ -1,5 +1,7 @@
 #include "data/datamodule.h"
 
+#include "core/patientrules.h"
+
 #include "data/unicodelike.h"
 #include "widgets/messageservice.h"
 
@@ -215,10 +217,27 @@ void TdmDoctor::fdqDrugInfNewRecord(Dataset& ds)
         onFocusDrugs();
 }
 
-bool TdmDoctor::confirmDelete(Dataset&)
+namespace {
+
+QString patientDeleteQuestion(const Dataset& p, const data::Connection& connection)
 {
-    return messages_.confirm(QStringLiteral("Удалить?"));
+    const core::PatientIdentity who{p.asString(QStringLiteral("fam")), p.asString(QStringLiteral("name1")),
+                                    p.asString(QStringLiteral("name2")), p.asString(QStringLiteral("birthday")),
+                                    p.asString(QStringLiteral("ptnmb"))};
+    // Every record of the patient in the file, whatever kind the diary is narrowed to.
+    data::Statement count(connection, QStringLiteral("select count(*) from fdata where number = ?"));
+    count.bind(1, p.fieldByName(QStringLiteral("number")));
+    const int records = count.step() ? int(count.columnInt64(0)) : 0;
+    return core::patientDeleteQuestion(who, records);
 }
+
+}  // namespace
+
+bool TdmDoctor::confirmDelete(Dataset& ds)
+{
+    return messages_.confirm(&ds == fdqMain ? patientDeleteQuestion(ds, myFDConnection1) : QStringLiteral("Удалить?"));
+}
+
 
 void TdmDoctor::applyAfterDelete(Dataset& ds)
 {

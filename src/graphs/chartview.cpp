@@ -78,9 +78,11 @@ void ChartView::setView3D(const View3D& view)
 void ChartView::applyAreaLook() const
 {
     for (const PlottedSeries& s : series_) {
-        if (auto* area = qobject_cast<QAreaSeries*>(s.series)) {
-            area->setBrush(view3D_.on ? QBrush(Qt::NoBrush) : QBrush(areaFill(s.colour)));
-            area->setPen(view3D_.on ? QPen(Qt::NoPen) : QPen(s.colour.darker(130), 1));
+        for (QAbstractSeries* piece : s.pieces) {
+            if (auto* area = qobject_cast<QAreaSeries*>(piece)) {
+                area->setBrush(view3D_.on ? QBrush(Qt::NoBrush) : QBrush(areaFill(s.colour)));
+                area->setPen(view3D_.on ? QPen(Qt::NoPen) : QPen(s.colour.darker(130), 1));
+            }
         }
     }
 }
@@ -105,6 +107,49 @@ QPointF ChartView::depthOffset() const
     const QSizeF size = chart()->size();
     const double depth = std::min(size.width(), size.height()) * 0.5 * view3D_.depthPercent / 100.0;
     return core::graph::depthOffset(depth, view3D_.orthogonal, view3D_.elevation, view3D_.rotation);
+}
+
+void ChartView::setBarLabelsShown(bool shown)
+{
+    barLabels_ = shown;
+    viewport()->update();
+}
+
+void ChartView::setBarLabelsFont(const QFont& font)
+{
+    barLabelsFont_ = font;
+    viewport()->update();
+}
+
+void ChartView::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (!barLabels_)
+        return;
+    painter->save();
+    painter->setFont(barLabelsFont_);
+    painter->setPen(QColor(64, 64, 64));
+    const QFontMetricsF metrics(barLabelsFont_);
+    const QPointF d = depthOffset();
+    for (const PlottedSeries& s : series_) {
+        auto* bars = qobject_cast<QAbstractBarSeries*>(s.series);
+        if (!bars || !s.set || !bars->isVisible())
+            continue;
+        const qsizetype count = std::max<qsizetype>(1, bars->count());
+        const double width = bars->barWidth() / double(count);
+        const double offset = -bars->barWidth() / 2 + double(bars->barSets().indexOf(s.set)) * width + width / 2;
+        for (qsizetype i = 0; i < s.values.size(); ++i) {
+            const double value = s.values.at(i);
+            if (!std::isfinite(value))
+                continue;  // nothing stands there, so nothing is labelled
+            const QString text = chart()->locale().toString(value, 'g', 6);
+            const QPointF top = toScene({double(i) + offset, value}, bars) + QPointF(d.x() / 2, d.y());
+            const QRectF box(top.x() - metrics.horizontalAdvance(text) / 2, top.y() - metrics.height() - 2,
+                             metrics.horizontalAdvance(text), metrics.height());
+            painter->drawText(box, Qt::AlignCenter, text);
+        }
+    }
+    painter->restore();
 }
 
 void ChartView::resizeEvent(QResizeEvent* event)
@@ -219,13 +264,13 @@ void ChartView::drawDepth(QPainter* painter, QPointF d) const
     drawBarBlocks(painter, bars, d);
 }
 
-QVector<QPointF> ChartView::scenePoints(const PlottedSeries& s) const
+QVector<QVector<QPointF>> ChartView::sceneRuns(const PlottedSeries& s) const
 {
-    QVector<QPointF> points;
-    points.reserve(s.values.size());
-    for (qsizetype i = 0; i < s.values.size(); ++i)
-        points << toScene({double(i), s.values.at(i)}, s.series);
-    return points;
+    QVector<QVector<QPointF>> runs = core::graph::plottedRuns(s.values, s.joinGaps);
+    for (QVector<QPointF>& run : runs)
+        for (QPointF& point : run)
+            point = toScene(point, s.series);
+    return runs;
 }
 
 double ChartView::baseValue() const
@@ -236,39 +281,38 @@ double ChartView::baseValue() const
 
 void ChartView::drawRibbon(QPainter* painter, const PlottedSeries& s, QPointF d) const
 {
-    const QVector<QPointF> points = scenePoints(s);
     painter->setPen(QPen(s.colour.darker(160), 1));
     painter->setBrush(s.colour.lighter(125));
-    for (qsizetype i = 0; i + 1 < points.size(); ++i)
-        painter->drawPolygon(face(points.at(i), points.at(i + 1), d));
+    for (const QVector<QPointF>& points : sceneRuns(s))
+        for (qsizetype i = 0; i + 1 < points.size(); ++i)
+            painter->drawPolygon(face(points.at(i), points.at(i + 1), d));
 }
 
 void ChartView::drawSolidArea(QPainter* painter, const PlottedSeries& s, QPointF front, QPointF back) const
 {
-    const QVector<QPointF> top = scenePoints(s);
-    if (top.isEmpty())
-        return;
     const double base = baseValue();
-    const QPointF firstBase = toScene({0, base}, s.series);
-    const QPointF lastBase = toScene({double(top.size() - 1), base}, s.series);
-    QPolygonF outline;
-    outline << firstBase << top << lastBase;
     const QPointF depth = back - front;
+    for (const QVector<QPointF>& top : sceneRuns(s)) {
+        const QPointF firstBase(top.first().x(), toScene({0, base}, s.series).y());
+        const QPointF lastBase(top.last().x(), firstBase.y());
+        QPolygonF outline;
+        outline << firstBase << top << lastBase;
 
-    // A solid: the back face, the end turned to the viewer, the top and the front face last.
-    painter->setPen(QPen(s.colour.darker(160), 1));
-    painter->setBrush(s.colour.darker(115));
-    painter->drawPolygon(outline.translated(back));
-    painter->setBrush(s.colour.darker(130));
-    if (depth.x() >= 0)
-        painter->drawPolygon(face(top.last() + front, lastBase + front, depth));
-    else
-        painter->drawPolygon(face(top.first() + front, firstBase + front, depth));
-    painter->setBrush(s.colour.lighter(125));
-    for (qsizetype i = 0; i + 1 < top.size(); ++i)
-        painter->drawPolygon(face(top.at(i) + front, top.at(i + 1) + front, depth));
-    painter->setBrush(s.colour);
-    painter->drawPolygon(outline.translated(front));
+        // A solid: the back face, the end turned to the viewer, the top and the front face last.
+        painter->setPen(QPen(s.colour.darker(160), 1));
+        painter->setBrush(s.colour.darker(115));
+        painter->drawPolygon(outline.translated(back));
+        painter->setBrush(s.colour.darker(130));
+        if (depth.x() >= 0)
+            painter->drawPolygon(face(top.last() + front, lastBase + front, depth));
+        else
+            painter->drawPolygon(face(top.first() + front, firstBase + front, depth));
+        painter->setBrush(s.colour.lighter(125));
+        for (qsizetype i = 0; i + 1 < top.size(); ++i)
+            painter->drawPolygon(face(top.at(i) + front, top.at(i + 1) + front, depth));
+        painter->setBrush(s.colour);
+        painter->drawPolygon(outline.translated(front));
+    }
 }
 
 void ChartView::drawBarBlocks(QPainter* painter, const QVector<const PlottedSeries*>& sets, QPointF d) const
@@ -289,7 +333,7 @@ void ChartView::drawBarBlocks(QPainter* painter, const QVector<const PlottedSeri
     QVector<QPair<int, const PlottedSeries*>> blocks;
     for (int i = 0; i < categories; ++i)
         for (const PlottedSeries* s : sets)
-            if (i < s->values.size())
+            if (i < s->values.size() && std::isfinite(s->values.at(i)))
                 blocks.append({i, s});
     if (d.x() < 0)
         std::reverse(blocks.begin(), blocks.end());

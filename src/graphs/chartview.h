@@ -1,6 +1,7 @@
 #pragma once
 #include <QChartView>
 #include <QColor>
+#include <QFont>
 #include <QMarginsF>
 #include <QVector>
 
@@ -8,7 +9,8 @@ class QAbstractSeries;
 class QBarSet;
 
 // One series of the chart window with the values it was filled with (the 3D faces and the
-// automatic value range are drawn and computed from these).
+// automatic value range are drawn and computed from these). A missing value is NaN: it is a
+// gap, so a line or area broken by gaps is drawn as several pieces of one colour.
 struct PlottedSeries {
     enum class Kind { Line, Bar, Area };
     Kind kind = Kind::Line;
@@ -16,6 +18,8 @@ struct PlottedSeries {
     QBarSet* set = nullptr;
     QColor colour;
     QVector<double> values;  // one per x position 0, 1, 2 ...
+    QList<QAbstractSeries*> pieces;  // lines and areas: every piece, `series` first
+    bool joinGaps = false;           // lines and areas go straight across missing values
 };
 
 // The fill of an area's front face: see-through enough that a later area does not hide an
@@ -49,6 +53,11 @@ public:
     bool gridY() const { return gridY_; }
     void setGrid(bool x, bool y);
 
+    // Bar values are labelled here rather than by the chart, which would label a missing value.
+    bool barLabelsShown() const { return barLabels_; }
+    void setBarLabelsShown(bool shown);
+    void setBarLabelsFont(const QFont& font);
+
     // The screen shift from a front face to its back face (zero in 2D).
     QPointF depthOffset() const;
 
@@ -58,6 +67,7 @@ public:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -66,7 +76,8 @@ private:
     QRectF plotRect() const;
     void drawWalls(QPainter* painter, const QRectF& plot, QPointF d) const;
     void drawDepth(QPainter* painter, QPointF d) const;
-    QVector<QPointF> scenePoints(const PlottedSeries& s) const;
+    // The scene points of each unbroken run of a series.
+    QVector<QVector<QPointF>> sceneRuns(const PlottedSeries& s) const;
     double baseValue() const;  // where areas and bars stand: 0, or the nearest axis end
     void drawRibbon(QPainter* painter, const PlottedSeries& s, QPointF d) const;
     // An area as a solid between its front and back offsets.
@@ -78,4 +89,6 @@ private:
     QMarginsF margins_{3, 3, 3, 6};
     bool gridX_ = true;
     bool gridY_ = true;
+    bool barLabels_ = false;
+    QFont barLabelsFont_;
 };

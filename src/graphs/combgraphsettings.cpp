@@ -14,42 +14,42 @@
 TfmCombGrafCfg::TfmCombGrafCfg(TfmCombGraph& graph, QWidget* parent) : QDialog(parent), graph_(graph)
 {
     setObjectName(QStringLiteral("fmCombGrafCfg"));
-    setWindowTitle(QStringLiteral("Setup"));
-    auto* axes = new QGroupBox(QStringLiteral("Axes"), this);
-    auto* margins = new QGroupBox(QStringLiteral("Margins"), this);
-    auto* view3D = new QGroupBox(QStringLiteral("3D"), this);
-    auto* canvas = new QGroupBox(QStringLiteral("Canvas"), this);
+    setWindowTitle(QStringLiteral("Вид графика"));
+    auto* axes = new QGroupBox(QStringLiteral("Оси"), this);
+    auto* margins = new QGroupBox(QStringLiteral("Поля"), this);
+    auto* view3D = new QGroupBox(QStringLiteral("Объём"), this);
+    auto* canvas = new QGroupBox(QStringLiteral("Полотно"), this);
 
     grid_ = new QGridLayout(axes);
-    cbxGridX = addCheck("cbxGridX", QStringLiteral("Grid X:"), true, &TfmCombGrafCfg::cbxGridClick);
-    cbxGridY = addCheck("cbxGridY", QStringLiteral("Grid Y:"), true, &TfmCombGrafCfg::cbxGridClick);
-    cbxAxYzero = addCheck("cbxAxYzero", QStringLiteral("Y-axis from 0:"), true, &TfmCombGrafCfg::cbxAxYzeroClick);
-    sedFontSizeX = addSpin("sedFontSizeX", QStringLiteral("X axis font:"), 1, 18, 12, &TfmCombGrafCfg::sedFontSizeXChange);
-    sedFontSizeY = addSpin("sedFontSizeY", QStringLiteral("Y axis font:"), 1, 18, 12, &TfmCombGrafCfg::sedFontSizeYChange);
-    cbxMarks = addCheck("cbxMarks", QStringLiteral("Values:"), false, nullptr);
+    cbxGridX = addCheck("cbxGridX", QStringLiteral("Сетка по X:"), true, &TfmCombGrafCfg::cbxGridClick);
+    cbxGridY = addCheck("cbxGridY", QStringLiteral("Сетка по Y:"), true, &TfmCombGrafCfg::cbxGridClick);
+    cbxAxYzero = addCheck("cbxAxYzero", QStringLiteral("Ось Y от 0:"), true, &TfmCombGrafCfg::cbxAxYzeroClick);
+    sedFontSizeX = addSpin("sedFontSizeX", QStringLiteral("Шрифт оси X:"), 1, 18, 12, &TfmCombGrafCfg::sedFontSizeXChange);
+    sedFontSizeY = addSpin("sedFontSizeY", QStringLiteral("Шрифт оси Y:"), 1, 18, 12, &TfmCombGrafCfg::sedFontSizeYChange);
+    cbxMarks = addCheck("cbxMarks", QStringLiteral("Значения:"), false, nullptr);
 
     grid_ = new QGridLayout(margins);
-    seTop = addSpin("seTop", QStringLiteral("Top edge:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
-    seBottom = addSpin("seBottom", QStringLiteral("Bottom edge:"), 1, 50, 6, &TfmCombGrafCfg::seMarginChange);
-    seRight = addSpin("seRight", QStringLiteral("Right edge:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
-    seLeft = addSpin("seLeft", QStringLiteral("Left edge:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
+    seTop = addSpin("seTop", QStringLiteral("Верхнее поле:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
+    seBottom = addSpin("seBottom", QStringLiteral("Нижнее поле:"), 1, 50, 6, &TfmCombGrafCfg::seMarginChange);
+    seRight = addSpin("seRight", QStringLiteral("Правое поле:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
+    seLeft = addSpin("seLeft", QStringLiteral("Левое поле:"), 1, 50, 3, &TfmCombGrafCfg::seMarginChange);
 
     grid_ = new QGridLayout(view3D);
-    cbx3D = addCheck("cbx3D", QStringLiteral("3D View:"), false, &TfmCombGrafCfg::view3DChange);
-    cbxOrtogonal = addCheck("cbxOrtogonal", QStringLiteral("Perpendicular:"), true, &TfmCombGrafCfg::view3DChange);
-    sedChart3DPercent = addSpin("sedChart3DPercent", QStringLiteral("Depth:"), 1, 50, 10, &TfmCombGrafCfg::view3DChange,
+    cbx3D = addCheck("cbx3D", QStringLiteral("Объёмный вид:"), false, &TfmCombGrafCfg::view3DChange);
+    cbxOrtogonal = addCheck("cbxOrtogonal", QStringLiteral("Прямая проекция:"), true, &TfmCombGrafCfg::view3DChange);
+    sedChart3DPercent = addSpin("sedChart3DPercent", QStringLiteral("Глубина:"), 1, 50, 10, &TfmCombGrafCfg::view3DChange,
                                 &lblChart3DPercent);
-    sedAngle = addSpin("sedAngle", QStringLiteral("Climb:"), 1, 600, 345, &TfmCombGrafCfg::view3DChange, &lblAngle);
-    sedRotation = addSpin("sedRotation", QStringLiteral("Turn:"), 1, 600, 345, &TfmCombGrafCfg::view3DChange, &lblRotation);
+    sedAngle = addSpin("sedAngle", QStringLiteral("Наклон:"), 1, 600, 345, &TfmCombGrafCfg::view3DChange, &lblAngle);
+    sedRotation = addSpin("sedRotation", QStringLiteral("Поворот:"), 1, 600, 345, &TfmCombGrafCfg::view3DChange, &lblRotation);
 
     grid_ = new QGridLayout(canvas);
-    // The canvas fields share the X font's handler; the size itself waits for "Further".
-    seCanvasWidth = addSpin("seCanvasWidth", QStringLiteral("Canvas length:"), 1, 3000, 900,
+    // The canvas fields share the X font's handler; the size itself waits for "Готово".
+    seCanvasWidth = addSpin("seCanvasWidth", QStringLiteral("Длина полотна:"), 1, 3000, 900,
                             &TfmCombGrafCfg::sedFontSizeXChange);
-    seCanvasHeight = addSpin("seCanvasHeight", QStringLiteral("Canvas height:"), 1, 2000, 600,
+    seCanvasHeight = addSpin("seCanvasHeight", QStringLiteral("Высота полотна:"), 1, 2000, 600,
                              &TfmCombGrafCfg::sedFontSizeXChange);
 
-    btnOK = new QPushButton(QStringLiteral("Further"), this);
+    btnOK = new QPushButton(QStringLiteral("Готово"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &TfmCombGrafCfg::btnOKClick);

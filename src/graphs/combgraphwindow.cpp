@@ -74,7 +74,7 @@ TfmCombGraph::TfmCombGraph(widgets::MessageService& messages, widgets::FileDialo
     : QDialog(parent), messages_(messages), files_(files)
 {
     setObjectName(QStringLiteral("fmCombGraph"));
-    setWindowTitle(QStringLiteral("Graphics"));
+    setWindowTitle(QStringLiteral("График"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 
     Chart1 = new QChart;
@@ -105,36 +105,37 @@ TfmCombGraph::TfmCombGraph(widgets::MessageService& messages, widgets::FileDialo
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setIconSize(QSize(24, 24));
     QStyle* s = style();
-    addTool("tbtnLeft", QStringLiteral("Shift left"), s->standardIcon(QStyle::SP_ArrowLeft), &TfmCombGraph::tbtnLeftClick);
-    addTool("tbtnRight", QStringLiteral("Shift right"), s->standardIcon(QStyle::SP_ArrowRight),
+    addTool("tbtnLeft", QStringLiteral("Сдвиг влево"), s->standardIcon(QStyle::SP_ArrowLeft), &TfmCombGraph::tbtnLeftClick);
+    addTool("tbtnRight", QStringLiteral("Сдвиг вправо"), s->standardIcon(QStyle::SP_ArrowRight),
             &TfmCombGraph::tbtnRightClick);
-    addTool("tbtnDown", QStringLiteral("Shift down"), s->standardIcon(QStyle::SP_ArrowDown), &TfmCombGraph::tbtnDownClick);
-    addTool("tbtnUp", QStringLiteral("Shift up"), s->standardIcon(QStyle::SP_ArrowUp), &TfmCombGraph::tbtnUpClick);
+    addTool("tbtnDown", QStringLiteral("Сдвиг вниз"), s->standardIcon(QStyle::SP_ArrowDown), &TfmCombGraph::tbtnDownClick);
+    addTool("tbtnUp", QStringLiteral("Сдвиг вверх"), s->standardIcon(QStyle::SP_ArrowUp), &TfmCombGraph::tbtnUpClick);
     ToolBar2->addSeparator();
-    addTool("tbtnZoomIn", QStringLiteral("Zoom in"), charticons::icon(charticons::Picture::ZoomIn),
+    addTool("tbtnZoomIn", QStringLiteral("Увеличить"), charticons::icon(charticons::Picture::ZoomIn),
             &TfmCombGraph::tbtnZoomInClick);
-    addTool("tbtnZoomOut", QStringLiteral("Zoom Out"), charticons::icon(charticons::Picture::ZoomOut),
+    addTool("tbtnZoomOut", QStringLiteral("Уменьшить"), charticons::icon(charticons::Picture::ZoomOut),
             &TfmCombGraph::tbtnZoomOutClick);
-    addTool("tbtnUnZoom", QStringLiteral("Unscaling"), charticons::icon(charticons::Picture::UnZoom),
+    addTool("tbtnUnZoom", QStringLiteral("Исходный масштаб"), charticons::icon(charticons::Picture::UnZoom),
             &TfmCombGraph::tbtnUnZoomClick);
     addTool("tbtnNumbers", QStringLiteral("Значения"), charticons::icon(charticons::Picture::Numbers),
             &TfmCombGraph::tbtnNumbersClick);
     ToolBar2->addSeparator();
-    addTool("tbtbGraphSetup", QStringLiteral("Graph setup"), widgets::commandIcon(QStringLiteral("settings")),
+    addTool("tbtbGraphSetup", QStringLiteral("Вид графика"), widgets::commandIcon(QStringLiteral("settings")),
             &TfmCombGraph::tbtbGraphSetupClick);
-    addTool("tbtnPrint", QStringLiteral("Print"), charticons::icon(charticons::Picture::Print),
+    addTool("tbtnPrint", QStringLiteral("Печать"), charticons::icon(charticons::Picture::Print),
             &TfmCombGraph::tbtnPrintClick);
-    addTool("tbtnSaveToFile", QStringLiteral("Save to file"), charticons::icon(charticons::Picture::Save),
+    addTool("tbtnSaveToFile", QStringLiteral("Сохранить в файл"), charticons::icon(charticons::Picture::Save),
             &TfmCombGraph::tbtnSaveToFileClick);
-    addTool("tbtnPicToBuffer", QStringLiteral("Image to buffer"), widgets::commandIcon(QStringLiteral("copy")),
+    addTool("tbtnPicToBuffer", QStringLiteral("Копировать рисунок в буфер обмена"), widgets::commandIcon(QStringLiteral("copy")),
             &TfmCombGraph::tbtnPicToBufferClick);
     ToolBar2->addSeparator();
-    QToolButton* close = addTool("tbtnClose", QStringLiteral("Exit"), widgets::commandIcon(QStringLiteral("exit")), nullptr);
+    QToolButton* close = addTool("tbtnClose", QStringLiteral("Выход"), widgets::commandIcon(QStringLiteral("exit")), nullptr);
     connect(close, &QToolButton::clicked, this, &QDialog::accept);
 
-    lblStat = new QLabel(QStringLiteral("Mean:"), this);
+    lblStat = new QLabel(QStringLiteral("Среднее:"), this);
     lblStat->setObjectName(QStringLiteral("lblStat"));
     lblStat->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblStat->setWordWrap(true);  // many series make a long line; it must not widen or clip
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 2, 8, 4);
     bottom->addWidget(lblStat);
@@ -180,32 +181,49 @@ void TfmCombGraph::setCategories(const QStringList& labels)
     refreshCategoryLabels();
 }
 
-void TfmCombGraph::attach(PlottedSeries::Kind kind, QAbstractSeries* series, QBarSet* set, QColor colour,
-                          const QVector<double>& values)
+void TfmCombGraph::attach(PlottedSeries plotted)
 {
-    series_.append({kind, series, set, colour, values});
+    series_.append(std::move(plotted));
     saved_.reset();
     rescaleX();
     rescaleY();
     applyMarks();
 }
 
-QLineSeries* TfmCombGraph::addLineSeries(const QString& title, const QVector<double>& values, QColor colour)
+void TfmCombGraph::addPiece(QAbstractSeries* piece, QList<QAbstractSeries*>& pieces)
+{
+    Chart1->addSeries(piece);
+    piece->attachAxis(axisX_);
+    piece->attachAxis(axisY_);
+    // One legend line per series, however many pieces the gaps cut it into.
+    if (!pieces.isEmpty())
+        for (QLegendMarker* marker : Chart1->legend()->markers(piece))
+            marker->setVisible(false);
+    pieces.append(piece);
+}
+
+QLineSeries* TfmCombGraph::addLineSeries(const QString& title, const QVector<double>& values, QColor colour,
+                                         bool joinGaps)
 {
     if (!colour.isValid())
         colour = paletteColour(int(series_.size()));
-    auto* line = new QLineSeries;
-    line->setName(title);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        line->append(double(i), values.at(i));
-    line->setPen(QPen(colour, 2));
-    line->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    line->setPointLabelsClipping(false);
-    Chart1->addSeries(line);
-    line->attachAxis(axisX_);
-    line->attachAxis(axisY_);
-    attach(PlottedSeries::Kind::Line, line, nullptr, colour, values);
-    return line;
+    QList<QAbstractSeries*> pieces;
+    QVector<QVector<QPointF>> runs = core::graph::plottedRuns(values, joinGaps);
+    if (runs.isEmpty())
+        runs.append(QVector<QPointF>());  // still a legend line for a series without values
+    for (const QVector<QPointF>& run : runs) {
+        auto* line = new QLineSeries;
+        line->setName(title);
+        line->append(run);
+        line->setPen(QPen(colour, 2));
+        line->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        line->setPointLabelsClipping(false);
+        if (run.size() == 1)
+            line->setPointsVisible(true);  // a value between two gaps is still seen
+        addPiece(line, pieces);
+    }
+    attach({PlottedSeries::Kind::Line, pieces.first(), nullptr, colour, values, pieces, joinGaps});
+    return static_cast<QLineSeries*>(pieces.first());
 }
 
 QBarSet* TfmCombGraph::addBarSeries(const QString& title, const QVector<double>& values, QColor colour)
@@ -215,56 +233,61 @@ QBarSet* TfmCombGraph::addBarSeries(const QString& title, const QVector<double>&
     if (!bars_) {
         bars_ = new QBarSeries;
         bars_->setBarWidth(0.8);
-        bars_->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        bars_->setLabelsFormat(QStringLiteral("@value"));
         Chart1->addSeries(bars_);
         bars_->attachAxis(axisX_);
         bars_->attachAxis(axisY_);
     }
     auto* set = new QBarSet(title);
     for (double v : values)
-        set->append(v);
+        set->append(std::isfinite(v) ? v : 0.0);  // no bar and, drawn by the view, no label
     set->setColor(colour);
     set->setPen(Qt::NoPen);
     set->setLabelColor(QColor(64, 64, 64));
     bars_->append(set);
-    attach(PlottedSeries::Kind::Bar, bars_, set, colour, values);
+    attach({PlottedSeries::Kind::Bar, bars_, set, colour, values, {}, false});
     return set;
 }
 
-QAreaSeries* TfmCombGraph::addAreaSeries(const QString& title, const QVector<double>& values, QColor colour)
+QAreaSeries* TfmCombGraph::addAreaSeries(const QString& title, const QVector<double>& values, QColor colour,
+                                         bool joinGaps)
 {
     if (!colour.isValid())
         colour = paletteColour(int(series_.size()));
-    auto* upper = new QLineSeries;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        upper->append(double(i), values.at(i));
-    auto* area = new QAreaSeries(upper);
-    upper->setParent(area);
-    area->setName(title);
-    area->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    area->setPointLabelsClipping(false);
-    Chart1->addSeries(area);
-    area->attachAxis(axisX_);
-    area->attachAxis(axisY_);
-    attach(PlottedSeries::Kind::Area, area, nullptr, colour, values);
+    QList<QAbstractSeries*> pieces;
+    QVector<QVector<QPointF>> runs = core::graph::plottedRuns(values, joinGaps);
+    if (runs.isEmpty())
+        runs.append(QVector<QPointF>());
+    for (const QVector<QPointF>& run : runs) {
+        auto* upper = new QLineSeries;
+        upper->append(run);
+        auto* area = new QAreaSeries(upper);
+        upper->setParent(area);
+        area->setName(title);
+        area->setPointLabelsFormat(QStringLiteral("@yPoint"));
+        area->setPointLabelsClipping(false);
+        if (run.size() == 1)
+            area->setPointsVisible(true);
+        addPiece(area, pieces);
+    }
+    attach({PlottedSeries::Kind::Area, pieces.first(), nullptr, colour, values, pieces, joinGaps});
     view_->applyAreaLook();
     // The legend keeps the colour while a 3D view takes the series' own fill away.
-    for (QLegendMarker* marker : Chart1->legend()->markers(area))
+    for (QLegendMarker* marker : Chart1->legend()->markers(pieces.first()))
         marker->setBrush(areaFill(colour));
-    return area;
+    return static_cast<QAreaSeries*>(pieces.first());
 }
 
 void TfmCombGraph::setMarksFont(const QFont& font)
 {
     for (const PlottedSeries& s : series_) {
-        if (auto* xy = qobject_cast<QXYSeries*>(s.series))
-            xy->setPointLabelsFont(font);
-        else if (auto* area = qobject_cast<QAreaSeries*>(s.series))
-            area->setPointLabelsFont(font);
-        else if (s.set)
-            s.set->setLabelFont(font);
+        for (QAbstractSeries* piece : s.pieces) {
+            if (auto* xy = qobject_cast<QXYSeries*>(piece))
+                xy->setPointLabelsFont(font);
+            else if (auto* area = qobject_cast<QAreaSeries*>(piece))
+                area->setPointLabelsFont(font);
+        }
     }
+    view_->setBarLabelsFont(font);
 }
 
 void TfmCombGraph::setAxisLabelsFont(const QFont& font)
@@ -297,6 +320,8 @@ void TfmCombGraph::rescaleY()
     bool any = false;
     for (const PlottedSeries& s : series_) {
         for (double v : s.values) {
+            if (!std::isfinite(v))
+                continue;  // a missing value does not stretch the axis
             low = any ? std::min(low, v) : v;
             high = any ? std::max(high, v) : v;
             any = true;
@@ -420,13 +445,14 @@ void TfmCombGraph::refreshCategoryLabels()
 void TfmCombGraph::applyMarks()
 {
     for (const PlottedSeries& s : series_) {
-        if (auto* xy = qobject_cast<QXYSeries*>(s.series))
-            xy->setPointLabelsVisible(cMarks);
-        else if (auto* area = qobject_cast<QAreaSeries*>(s.series))
-            area->setPointLabelsVisible(cMarks);
+        for (QAbstractSeries* piece : s.pieces) {
+            if (auto* xy = qobject_cast<QXYSeries*>(piece))
+                xy->setPointLabelsVisible(cMarks);
+            else if (auto* area = qobject_cast<QAreaSeries*>(piece))
+                area->setPointLabelsVisible(cMarks);
+        }
     }
-    if (bars_)
-        bars_->setLabelsVisible(cMarks);
+    view_->setBarLabelsShown(cMarks && bars_);
 }
 
 bool TfmCombGraph::printTo(QPrinter& printer)

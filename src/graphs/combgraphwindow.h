@@ -50,10 +50,13 @@ public:
     void setCategories(const QStringList& labels);
     // A colour of the window's palette, by series number.
     static QColor paletteColour(int index);
-    // Series over the x positions; the colour defaults to the palette's next one.
-    QLineSeries* addLineSeries(const QString& title, const QVector<double>& values, QColor colour = {});
+    // Series over the x positions; the colour defaults to the palette's next one. A NaN value is
+    // missing: no point, no bar, no label; lines and areas break there unless `joinGaps`.
+    QLineSeries* addLineSeries(const QString& title, const QVector<double>& values, QColor colour = {},
+                               bool joinGaps = false);
     QBarSet* addBarSeries(const QString& title, const QVector<double>& values, QColor colour = {});
-    QAreaSeries* addAreaSeries(const QString& title, const QVector<double>& values, QColor colour = {});
+    QAreaSeries* addAreaSeries(const QString& title, const QVector<double>& values, QColor colour = {},
+                               bool joinGaps = false);
     void setMarksFont(const QFont& font);
     void setAxisLabelsFont(const QFont& font);
     void setClientSize(int width, int height);
@@ -94,8 +97,9 @@ private slots:
 
 private:
     QToolButton* addTool(const char* name, const QString& hint, const QIcon& icon, void (TfmCombGraph::*slot)());
-    void attach(PlottedSeries::Kind kind, QAbstractSeries* series, QBarSet* set, QColor colour,
-                const QVector<double>& values);
+    void attach(PlottedSeries plotted);
+    // Puts one piece of a series on the chart; only a series' first piece has a legend line.
+    void addPiece(QAbstractSeries* piece, QList<QAbstractSeries*>& pieces);
     void rescaleX();
     void rescaleY();
     void setValueRange(QValueAxis* axis, core::graph::AxisRange range);

@@ -349,9 +349,9 @@ void TfmGraphCfg::BuildGraph(const QList<Entry>& selected)
         parameters << e.parameter;
         Hd << e.name + u' ';  // the blank that stood before the count
     }
-    ParameterTable a = keptRecords(records, parameters);
-    if (cbxInterpol->isChecked())
-        fillZeroValues(a.series);
+    const ParameterTable a = keptRecords(records, parameters);
+    // Ticked, a line or area goes straight across the dates without a value; no point is made up.
+    const bool joinGaps = cbxInterpol->isChecked();
 
     TfmCombGraph graph(*context_.messages, *context_.files, this);
     graph.setCategories(a.labels);
@@ -362,21 +362,24 @@ void TfmGraphCfg::BuildGraph(const QList<Entry>& selected)
         const QVector<double> values = toDoubles(a.series.at(r));
         switch (graphKind()) {
         case GraphKind::Line: {
-            QLineSeries* line = graph.addLineSeries(Hd.at(r), values);
+            graph.addLineSeries(Hd.at(r), values, {}, joinGaps);
             const auto shape = static_cast<Marker>(QRandomGenerator::global()->bounded(4));
-            line->setLightMarker(markerImage(shape, line->color()));
-            line->setMarkerSize(kMarkerSize);
+            for (QAbstractSeries* piece : graph.plotted().last().pieces) {
+                auto* line = static_cast<QLineSeries*>(piece);
+                line->setLightMarker(markerImage(shape, line->color()));
+                line->setMarkerSize(kMarkerSize);
+            }
             break;
         }
         case GraphKind::Bar:
             graph.addBarSeries(Hd.at(r), values);
             break;
         case GraphKind::Area:
-            graph.addAreaSeries(Hd.at(r), values);
+            graph.addAreaSeries(Hd.at(r), values, {}, joinGaps);
             break;
         }
-        const double mean = meanOfPositive(a.series.at(r)).value_or(0.0);
-        stat += QStringLiteral("  ") + Hd.at(r) + u'=' + meanText(mean);
+        const std::optional<double> mean = meanOfPositive(a.series.at(r));
+        stat += QStringLiteral("  ") + Hd.at(r) + u'=' + (mean ? meanText(*mean) : QStringLiteral("нет значений"));
     }
     graph.lblStat->setText(stat);
     graph.setMarksFont(font);

@@ -243,7 +243,8 @@ void TfmInformation::bbtnSortClick() { computeTables(); }
 void TfmInformation::fillVisitsChart(TfmCombGraph& graph, const QList<core::stats::YearVisits>& visits)
 {
     graph.setWindowTitle(QStringLiteral("Консультативная активность"));
-    graph.Chart1->legend()->hide();
+    // Two kinds of bars side by side: the legend says which is which.
+    graph.Chart1->legend()->show();
     QStringList labels;
     QVector<double> patients;
     QVector<double> consultations;
@@ -264,8 +265,9 @@ void TfmInformation::fillVisitsChart(TfmCombGraph& graph, const QList<core::stat
     graph.axisY()->setTitleText(QStringLiteral("Число пациентов, консультаций"));
     graph.chartView()->setGrid(false, false);
 
-    graph.lblStat->setText(graph.lblStat->text() + u'=' +
-                           core::graph::meanText(meanNewPatientsPerYear(visits).value_or(0.0)) + QStringLiteral("  "));
+    const std::optional<double> mean = meanNewPatientsPerYear(visits);
+    graph.lblStat->setText(QStringLiteral("Новых пациентов в год в среднем: ")
+                           + (mean ? core::graph::meanText(*mean) : QStringLiteral("нет данных")));
 }
 
 void TfmInformation::tbtnVisitsClick()

@@ -49,9 +49,9 @@ TfmComorbidDB::TfmComorbidDB(AppContext& context, QWidget* parent) : QDialog(par
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     auto* model = new data::DatasetModel(list);
-    model->setColumns({{QStringLiteral("dstext"), QStringLiteral("dstext")},
-                       {QStringLiteral("icdcode"), QStringLiteral("icdcode")},
-                       {QStringLiteral("select1"), QStringLiteral("select1")}});
+    model->setColumns({{QStringLiteral("dstext"), QStringLiteral("Заболевание")},
+                       {QStringLiteral("icdcode"), QStringLiteral("Коды МКБ-10")},
+                       {QStringLiteral("select1"), QStringLiteral("Выбор")}});
     DBGridEh1 = handbooks::makeGrid(context, model, "DBGridEh1", false);
     DBGridEh1->horizontalHeader()->setStretchLastSection(false);
     DBGridEh1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);

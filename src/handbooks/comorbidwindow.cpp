@@ -215,10 +215,13 @@ void TfmComorbid::tbtnAdCodesClick()
         return;
     QString memo;
     const Collected collected = collectCodeChanges(*matcher, memo);
-    if (collected == Collected::Done)
+    if (collected == Collected::Done) {
         showText(memo);
+        context_.messages->information(core::codeListsChangedText(int(codeChanges_.size())));
+    }
     if (collected != Collected::NeedsWalk)
         return;
+    int changed = 0;
     Dataset& patients = *context_.dm->fdqMain;
     const int codesField = patients.fieldIndex(QStringLiteral("ICD10S"));
     memo.clear();
@@ -236,9 +239,11 @@ void TfmComorbid::tbtnAdCodesClick()
         patients.edit();
         patients.setFieldValue(codesField, codes);
         patients.post();
+        ++changed;
     });
     showText(memo);
-    Q_UNUSED(ok);
+    if (ok)
+        context_.messages->information(core::codeListsChangedText(changed));
 }
 
 TfmComorbid::Collected TfmComorbid::collectCodeChanges(const core::ComorbidityMatcher& matcher, QString& memo)

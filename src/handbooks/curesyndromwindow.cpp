@@ -38,8 +38,10 @@ TfmCureSyndrom::TfmCureSyndrom(AppContext& context, QWidget* parent)
                {"tbtnCopyToBuffer", "Выделенное в буффер", "copy-to-buffer", [this] { tbtnCopyToBufferClick(); }},
                {"tbtnCopyFromBuffer", "Копировать из буффера", "paste-from-buffer", [this] { tbtnCopyFromBufferClick(); }}});
 
-    DBGridEh1 = handbooks::makeGrid(context, cure, {{kTitle, QString()}}, "DBGridEh1", this);
-    DBGridEh1->horizontalHeader()->hide();
+    DBGridEh1 = handbooks::makeGrid(context, cure, {{kTitle, QStringLiteral("Название")}}, "DBGridEh1", this);
+    // Titles are long sentences: each is shown whole, on as many lines as it takes.
+    DBGridEh1->setWordWrap(true);
+    DBGridEh1->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     DBGridEh1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                | QAbstractItemView::AnyKeyPressed);
 

@@ -60,10 +60,12 @@ TfmBuffer::TfmBuffer(AppContext& context, QWidget* parent)
     DBGridEh1->setIconSize(QSize(16, 16));
     DBGridEh1->setWordWrap(false);
     model_ = new data::DatasetModel(*ctx_.dm->fdqBuffer, this);
-    QList<data::DatasetModel::Column> columns;
-    for (const char* field : {"dateinvest", "number", "number1", "type1", "file_pic", "text1"})
-        columns.append({QString::fromLatin1(field), QString::fromLatin1(field)});
-    model_->setColumns(columns);
+    model_->setColumns({{QStringLiteral("dateinvest"), QStringLiteral("Дата")},
+                        {QStringLiteral("number"), QStringLiteral("№ пациента")},
+                        {QStringLiteral("number1"), QStringLiteral("№ записи")},
+                        {QStringLiteral("type1"), QStringLiteral("Тип")},
+                        {QStringLiteral("file_pic"), QStringLiteral("Файл")},
+                        {QStringLiteral("text1"), QStringLiteral("Текст")}});
     auto* link = new data::DatasetViewLink(DBGridEh1, model_);
     auto failed = [this](const QString& m) { ctx_.messages->error(m); };
     connect(link, &data::DatasetViewLink::failed, this, failed);

@@ -111,7 +111,7 @@ TfmReportCfg::TfmReportCfg(AppContext& context, QWidget* parent) : QDialog(paren
                             {QStringLiteral("Титульный лист"), QStringLiteral("Отчет о пациенте"), QStringLiteral("Бланк")},
                             kinds_, this);
     rgrRepType = radioGroup("rgrRepType", QStringLiteral("Форма отчета"),
-                            {QStringLiteral("MS Word"), QStringLiteral("Fast Report")}, outputs_, this);
+                            {QStringLiteral("Документ Word"), QStringLiteral("Просмотр и печать")}, outputs_, this);
     outputs_->button(Word)->setChecked(true);
 
     gbxPatient = new QGroupBox(QStringLiteral("Отчет о пациенте"), this);

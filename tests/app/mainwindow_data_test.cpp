@@ -12,6 +12,7 @@
 #include "widgets/messageservice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,7 +112,7 @@ TEST(MainWindowDatabase, FileThatIsNotADatabaseIsReportedAndLeftUntouched)
     TfmMain window(f.context, f.dir.path());
     ASSERT_EQ(f.messages.shown.size(), 1);
     EXPECT_EQ(f.messages.shown[0].kind, widgets::ScriptedMessageService::Kind::OkCancel);
-    EXPECT_TRUE(f.messages.shown[0].text.endsWith(" in database: " + f.dir.dbPath())) << f.messages.shown[0].text.toStdString();
+    EXPECT_TRUE(f.messages.shown[0].text.endsWith(". База данных: " + f.dir.dbPath())) << f.messages.shown[0].text.toStdString();
     EXPECT_TRUE(f.messages.shown[0].text.startsWith("Файл не является базой данных SQLite"));
     EXPECT_FALSE(f.messages.shown[0].text.contains('\n'));  // no SQL for the physician to read
     EXPECT_EQ(f.messages.shown[0].caption, "main.sqlite");
@@ -261,7 +262,29 @@ TEST(MainWindowPatients, AddingOpensTheCardOnTheNewPatientAndDeletingAsksFirst)
     window.findChild<QToolButton*>("tbtnDelete")->click();
     EXPECT_EQ(sql.scalar("select count(*) from fmain"), "3");
     EXPECT_EQ(sql.scalar("select count(*) from fdata where number = " + added), "0");
-    EXPECT_EQ(f.messages.texts(), (QStringList{"Удалить?", "Удалить?"}));
+    ASSERT_EQ(f.messages.shown.size(), 2);
+    for (const auto& question : f.messages.shown) {
+        EXPECT_TRUE(question.text.startsWith("Удалить пациента?")) << question.text.toStdString();
+        EXPECT_TRUE(question.text.contains("Карта: № 4")) << question.text.toStdString();
+        EXPECT_TRUE(question.text.endsWith("записи дневника: 1.")) << question.text.toStdString();
+    }
+}
+
+TEST(MainWindowPatients, LongReferrerTownAndClinicAreShownWhole)
+{
+    Fixture f;
+    f.addPractice();
+    SqlFile(f.dir.dbPath()).exec("update fmain set send = 'терапевт поликлиники № 3', city = 'Светлогорск Калининградской обл.',"
+                                 " policlinic = 'Ведомственная поликлиника' where number = 2");
+    TfmMain window(f.context, f.dir.path());
+    window.show();
+    QApplication::processEvents();
+    for (const char* name : {"dbedSEND", "dbedCITY", "dbedPOLICLINIC"}) {
+        auto* edit = window.findChild<QLineEdit*>(name);
+        ASSERT_NE(edit, nullptr) << name;
+        EXPECT_GE(edit->contentsRect().width() - 8, edit->fontMetrics().horizontalAdvance(edit->text()))
+            << name << " " << edit->text().toStdString();
+    }
 }
 
 // Start-up reads each list once, and the diary opened and closed leaves the footer right.

@@ -59,8 +59,8 @@ TEST(CalcNumbers, DecimalFieldsTakePointOrComma)
     EXPECT_EQ(readDecimal(QStringLiteral("-0.25")), -0.25);
     for (const char* bad : {"abc", "", "1.2.3", "1,5x", "inf", "nan", "1 000"})
         EXPECT_FALSE(readDecimal(QString::fromUtf8(bad)).has_value()) << bad;
-    EXPECT_EQ(decimalError(QStringLiteral("1.2.3")), u"'1,2,3' is not a valid floating point value");
-    EXPECT_EQ(decimalError(QStringLiteral("abc")), u"'abc' is not a valid floating point value");
+    EXPECT_EQ(decimalError(QStringLiteral("1.2.3")), u"«1,2,3» не является числом. Введите число, например 120 или 36,6.");
+    EXPECT_EQ(decimalError(QStringLiteral("abc")), u"«abc» не является числом. Введите число, например 120 или 36,6.");
 }
 
 TEST(CalcNumbers, WholeFieldsRoundDecimalsThenClamp)

@@ -139,13 +139,13 @@ TEST_F(CalcWindow, DecimalFieldsTakePointOrCommaAndKeepResultsOnError)
     press("tbtnGlucose");
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].kind, widgets::ScriptedMessageService::Kind::Error);
-    EXPECT_EQ(messages.shown[0].text, u"'abc' is not a valid floating point value");
+    EXPECT_EQ(messages.shown[0].text, u"«abc» не является числом. Введите число, например 120 или 36,6.");
     EXPECT_EQ(label("Label31"), u"5.6 ммоль/л");
     EXPECT_EQ(label("Label34"), u"норма");
 
     type("edChol", QStringLiteral("3.0.1"));
     press("tbtnCholest");
-    EXPECT_EQ(messages.texts().last(), u"'3,0,1' is not a valid floating point value");
+    EXPECT_EQ(messages.texts().last(), u"«3,0,1» не является числом. Введите число, например 120 или 36,6.");
     EXPECT_EQ(label("Label38"), u"3.0 ммоль/л");
 
     type("edGlucose", QStringLiteral("-5"));

@@ -96,8 +96,8 @@ TEST(Comorbidity, CountsNonOverlappingPiecesCaseSensitive)
 TEST_F(ComorbidityText, StatisticsOfTwoPatientsInEitherOrder)
 {
     const QString expected = QStringLiteral(
-        "Болезни: 5\r\nMean: 1,00\r\nSD:   1,41\r\nMin:  0\r\nMax:  2\r\n≥2:   1(50,0%)\r\n≥3:   0(0,0%)\r\n"
-        "≥4:   0(0,0%)\r\n≥5:   0(0,0%)\r\n≥10:  0(0,0%)\r\n");
+        "Болезни: 5\r\nСреднее: 1,00\r\nСО:      1,41\r\nМин.:    0\r\nМакс.:   2\r\n≥2:      1(50,0%)\r\n≥3:      0(0,0%)\r\n"
+        "≥4:      0(0,0%)\r\n≥5:      0(0,0%)\r\n≥10:     0(0,0%)\r\n");
     EXPECT_EQ(comorbidityStatistics({2, 0}, 5), expected);
     EXPECT_EQ(comorbidityStatistics({0, 2}, 5), expected);
 }
@@ -106,15 +106,15 @@ TEST_F(ComorbidityText, StatisticsOfOnePatientAndOfNone)
 {
     // One patient: no spread, but his own count is the minimum, the maximum and the share.
     EXPECT_EQ(comorbidityStatistics({3}, 4),
-              QStringLiteral("Болезни: 4\r\nMean: 3,00\r\nSD:   0,00\r\nMin:  3\r\nMax:  3\r\n≥2:   1(100,0%)\r\n"
-                             "≥3:   1(100,0%)\r\n≥4:   0(0,0%)\r\n≥5:   0(0,0%)\r\n≥10:  0(0,0%)\r\n"));
+              QStringLiteral("Болезни: 4\r\nСреднее: 3,00\r\nСО:      0,00\r\nМин.:    3\r\nМакс.:   3\r\n≥2:      1(100,0%)\r\n"
+                             "≥3:      1(100,0%)\r\n≥4:      0(0,0%)\r\n≥5:      0(0,0%)\r\n≥10:     0(0,0%)\r\n"));
     const QString none = comorbidityStatistics({}, 4);
     EXPECT_EQ(none.count(QStringLiteral("\r\n")), 1);
     EXPECT_FALSE(none.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
     // Twelve of a hundred and three: the percentage keeps three significant digits.
     QVector<int> many(103, 0);
     std::fill_n(many.begin(), 12, 10);
-    EXPECT_TRUE(comorbidityStatistics(many, 4).contains(QStringLiteral("≥10:  12(11,7%)")));
+    EXPECT_TRUE(comorbidityStatistics(many, 4).contains(QStringLiteral("≥10:     12(11,7%)")));
 }
 
 TEST(Comorbidity, ChapterLettersAndTheTypedCode)

@@ -50,6 +50,27 @@ TEST(PatientRules, CaptionWithAgeOrDateError)
     EXPECT_TRUE(error);
 }
 
+TEST(PatientRules, DeleteQuestionNamesThePatientAndTheRecords)
+{
+    const struct {
+        PatientIdentity who;
+        int records;
+        QString text;
+    } cases[] = {
+        {{"Иванов", "Иван", "", "1958-03-14", "7"}, 1,
+         "Удалить пациента?\n\nИванов Иван\nДата рождения: 14.03.1958\nКарта: № 7\n\n"
+         "Вместе с пациентом будут удалены записи дневника: 1."},
+        {{"", "", "", "____-__-__", " "}, 0,
+         "Удалить пациента?\n\nбез фамилии и имени\nДата рождения: не указана\nКарта: без номера\n\n"
+         "Записей в дневнике нет."},
+        {{"Сидорова %1", "Анна", "", "1958-02-30", "3"}, 25,  // a date no calendar has is shown as typed
+         "Удалить пациента?\n\nСидорова %1 Анна\nДата рождения: 1958-02-30\nКарта: № 3\n\n"
+         "Вместе с пациентом будут удалены записи дневника: 25."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(patientDeleteQuestion(c.who, c.records), c.text);
+}
+
 TEST(PatientRules, AutomaticCodingFromTheDiagnosis)
 {
     const QList<DictionaryEntry> dictionary = {

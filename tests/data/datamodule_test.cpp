@@ -27,7 +27,8 @@ struct Module {
 };
 
 const QString kTwoPatients = QStringLiteral(
-    "insert into fmain (number, fam, data_last) values (1, 'Иванов', '2024-01-01'), (2, 'Петров', '2024-02-01');"
+    "insert into fmain (number, fam, name1, name2, birthday, ptnmb, data_last) values"
+    " (1, 'Иванов', 'Иван', 'Петрович', '1958-03-14', 12, '2024-01-01'), (2, 'Петров', '', '', '', null, '2024-02-01');"
     "insert into fdata (number, dateinvest, type1, text1) values (1, '2024-01-01', 'advice', 'жалобы'),"
     " (1, '2024-01-02', 'ecg', 'ритм синусовый'), (2, '2024-02-01', 'ecg', 'ФП')");
 
@@ -74,7 +75,11 @@ TEST(DataModule, DeletingAsksOnceAndNoLeavesEverythingAsItWas)
     m.messages.answers = {false, false};
     EXPECT_FALSE(m.dm.fdqData->deleteRecord());
     EXPECT_FALSE(patients.deleteRecord());
-    EXPECT_EQ(m.messages.texts(), (QStringList{QStringLiteral("Удалить?"), QStringLiteral("Удалить?")}));
+    // The patient's question names them and counts every diary record they take along.
+    const QString patientQuestion = QStringLiteral(
+        "Удалить пациента?\n\nИванов Иван Петрович\nДата рождения: 14.03.1958\nКарта: № 12\n\n"
+        "Вместе с пациентом будут удалены записи дневника: 2.");
+    EXPECT_EQ(m.messages.texts(), (QStringList{QStringLiteral("Удалить?"), patientQuestion}));
     EXPECT_EQ(patients.recordCount(), 2);
     EXPECT_EQ(patients.asString(QStringLiteral("fam")), QStringLiteral("Иванов"));
     EXPECT_EQ(m.dm.fdqData->recordCount(), 2);
@@ -84,9 +89,10 @@ TEST(DataModule, DeletingAsksOnceAndNoLeavesEverythingAsItWas)
     // Yes: the patient goes at once, with his diary; the other patient's records stay.
     m.messages.clear();
     m.dm.fdqData->cancelUpdates();
+    m.dm.fdqData->open(QStringLiteral("select * from fdata where type1='ecg'"));  // one record in sight
     m.messages.answers = {true};
     EXPECT_TRUE(patients.deleteRecord());
-    EXPECT_EQ(m.messages.texts(), QStringList{QStringLiteral("Удалить?")});
+    EXPECT_EQ(m.messages.texts(), QStringList{patientQuestion});
     EXPECT_EQ(m.count(QStringLiteral("select count(*) from fmain")), 1);
     EXPECT_EQ(m.count(QStringLiteral("select count(*) from fdata where number = 1")), 0);
     EXPECT_EQ(m.count(QStringLiteral("select count(*) from fdata where number = 2")), 1);

@@ -6,18 +6,23 @@
 #include <QCategoryAxis>
 #include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QValueAxis>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using graphstest::child;
 
@@ -33,7 +38,7 @@ struct ChartFixture {
     {
         window.setCategories({"01.02.24", "02.02.24", "03.02.24", "03.02.24", "05.02.24"});
         window.addLineSeries("АДс ", {120, 135, 128, 140, 131});
-        window.addLineSeries("АДд ", {80, 85, 0, 90, 82});
+        window.addLineSeries("АДд ", {80, 85, std::nan(""), 90, 82});  // a date without it: two pieces
         window.setClientSize(900, 600);
         window.show();
         QApplication::processEvents();
@@ -46,8 +51,9 @@ struct ChartFixture {
 bool marksShown(const TfmCombGraph& w)
 {
     for (const PlottedSeries& s : w.plotted())
-        if (!static_cast<QXYSeries*>(s.series)->pointLabelsVisible())
-            return false;
+        for (QAbstractSeries* piece : s.pieces)
+            if (!static_cast<QXYSeries*>(piece)->pointLabelsVisible())
+                return false;
     return true;
 }
 
@@ -249,4 +255,27 @@ TEST(CombGraph, PrintsOnThePageAsTheDialogLeftIt)
     EXPECT_FALSE(f.window.printTo(refused));
     EXPECT_EQ(f.messages.shown.size(), 1);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(CombGraph, WindowAndSetupSpeakRussian)
+{
+    ChartFixture f;
+    const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    QStringList texts{f.window.windowTitle(), f.window.lblStat->text()};
+    for (const QToolButton* b : f.window.findChildren<QToolButton*>())
+        if (b->objectName().startsWith(QStringLiteral("tbt")))
+            texts << b->toolTip();  // icon-only: the tool tip is all the physician reads
+    TfmCombGrafCfg* cfg = f.window.settingsDialog();
+    texts << cfg->windowTitle();
+    for (const QLabel* l : cfg->findChildren<QLabel*>())
+        texts << l->text();
+    for (const QGroupBox* g : cfg->findChildren<QGroupBox*>())
+        texts << g->title();
+    for (const QPushButton* b : cfg->findChildren<QPushButton*>())
+        texts << b->text();
+    for (const QString& text : texts) {
+        EXPECT_TRUE(text.contains(cyrillic)) << text.toStdString();
+        EXPECT_FALSE(text.contains(latinWord)) << text.toStdString();
+    }
 }

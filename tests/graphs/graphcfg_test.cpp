@@ -2,6 +2,7 @@
 
 #include "core/inifile.h"
 #include "core/recordkinds.h"
+#include "graphs/combgraphsettings.h"
 #include "graphs/combgraphwindow.h"
 #include "graphs/graphcfgwindow.h"
 
@@ -17,12 +18,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 using graphstest::child;
+using graphstest::kGap;
 
 namespace {
 
@@ -125,7 +128,7 @@ TEST_F(ParameterGraph, DrawsKeptRecordsOverTheirDatesWithMeans)
             for (int i = 0; i < 4; ++i)
                 labels << g.axisX()->categoriesLabels().value(i).remove(QChar(0x200B));
             for (const PlottedSeries& s : g.plotted())
-                values << s.values;
+                values << graphstest::gapsShown(s.values);
             stat = g.lblStat->text();
             picture = g.st;
             size = g.size();
@@ -135,9 +138,9 @@ TEST_F(ParameterGraph, DrawsKeptRecordsOverTheirDatesWithMeans)
     ASSERT_TRUE(opened);
     EXPECT_EQ(labels, (QStringList{"17.05.23", "18.05.23", "20.05.23", "20.05.23"}));
     ASSERT_EQ(values.size(), 2);
-    EXPECT_EQ(values[0], (QVector<double>{70, 0, 72, 74}));
-    EXPECT_EQ(values[1], (QVector<double>{0, 80, 82, 0}));
-    EXPECT_EQ(stat, "Mean:  Вес =72,0  Пульс =81,0");
+    EXPECT_EQ(values[0], (QVector<double>{70, kGap, 72, 74}));
+    EXPECT_EQ(values[1], (QVector<double>{kGap, 80, 82, kGap}));
+    EXPECT_EQ(stat, "Среднее:  Вес =72,0  Пульс =81,0");
     EXPECT_EQ(settings.nmb1, 1);
     EXPECT_EQ(picture, QDir(settings.DocCatalog).filePath("Иванов 1.jpg"));
     EXPECT_EQ(size, QSize(900, 600));
@@ -189,9 +192,9 @@ TEST_F(ParameterGraph, DrawsTheWholeDiaryWhateverKindTheDiaryIsNarrowedTo)
     ASSERT_TRUE(graphstest::whileModal<TfmCombGraph>([&] { child<QPushButton>(w, "btnOK")->click(); },
                                                      [&](TfmCombGraph& g) {
                                                          for (const PlottedSeries& s : g.plotted())
-                                                             values << s.values;
+                                                             values << graphstest::gapsShown(s.values);
                                                      }));
-    EXPECT_EQ(values, (QList<QVector<double>>{{70, 0, 72, 74}, {0, 80, 82, 0}}));
+    EXPECT_EQ(values, (QList<QVector<double>>{{70, kGap, 72, 74}, {kGap, 80, 82, kGap}}));
 
     // The diary ends unfiltered, newest first, and the filter boxes were told.
     QStringList dates;
@@ -212,35 +215,56 @@ TEST_F(ParameterGraph, RestoringTheWindowKeepsTheChoice)
     EXPECT_EQ(selected.first()->text(), "Пульс [2]");
 }
 
-TEST_F(ParameterGraph, KindsAndZeroFilling)
+TEST_F(ParameterGraph, MissingValuesAreGapsThatInterpolationJoins)
 {
-    exec(QStringLiteral("insert into fdata (number, dateinvest, p1) values (1, '2023-05-25', 75)"));
+    // Вес: 70, -, 72, 74, 76 over the kept dates; Пульс only on the second and third.
+    exec(QStringLiteral("insert into fdata (number, dateinvest, p1) values (1, '2023-05-25', 76)"));
     dm->fdqData->refresh();
+    using Runs = QList<QList<QPointF>>;
     const struct {
         int kind;
-        bool fill;
-        QVector<double> pulse;
+        bool join;
+        Runs weight;  // the points of each piece drawn for Вес
     } cases[] = {
-        {0, true, {80, 80, 82, 82, 82}},
-        {1, false, {0, 80, 82, 0, 0}},
-        {2, false, {0, 80, 82, 0, 0}},
+        {0, false, {{{0, 70}}, {{2, 72}, {3, 74}, {4, 76}}}},
+        {0, true, {{{0, 70}, {2, 72}, {3, 74}, {4, 76}}}},
+        {2, false, {{{0, 70}}, {{2, 72}, {3, 74}, {4, 76}}}},
+        {2, true, {{{0, 70}, {2, 72}, {3, 74}, {4, 76}}}},
+        {1, true, {}},  // bars: one bar per present value, nothing where the value is missing
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " join " << c.join);
         TfmGraphCfg w(context);
         w.show();
         select(w, {"Вес [4]", "Пульс [2]"});
         child<QRadioButton>(w, QStringLiteral("rgrGraphType%1").arg(c.kind).toLatin1().constData())->setChecked(true);
-        child<QCheckBox>(w, "cbxInterpol")->setChecked(c.fill);
+        child<QCheckBox>(w, "cbxInterpol")->setChecked(c.join);
         PlottedSeries::Kind kind{};
         QVector<double> pulse;
-        ASSERT_TRUE(graphstest::whileModal<TfmCombGraph>([&] { child<QPushButton>(w, "btnOK")->click(); },
-                                                         [&](TfmCombGraph& g) {
-                                                             kind = g.plotted().last().kind;
-                                                             pulse = g.plotted().last().values;
-                                                         }));
+        Runs weight;
+        QString stat;
+        core::graph::AxisRange y;
+        ASSERT_TRUE(graphstest::whileModal<TfmCombGraph>(
+            [&] { child<QPushButton>(w, "btnOK")->click(); },
+            [&](TfmCombGraph& g) {
+                kind = g.plotted().last().kind;
+                pulse = graphstest::gapsShown(g.plotted().last().values);
+                for (QAbstractSeries* piece : g.plotted().first().pieces) {
+                    if (auto* line = qobject_cast<QLineSeries*>(piece))
+                        weight << line->points();
+                    else if (auto* area = qobject_cast<QAreaSeries*>(piece))
+                        weight << area->upperSeries()->points();
+                }
+                stat = g.lblStat->text();
+                // Without a 0 from the missing values the axis may start near the smallest value.
+                child<QCheckBox>(*g.settingsDialog(), "cbxAxYzero")->setChecked(false);
+                y = {g.axisY()->min(), g.axisY()->max()};
+            }));
         EXPECT_EQ(int(kind), c.kind);
-        EXPECT_EQ(pulse, c.pulse);
+        EXPECT_EQ(pulse, (QVector<double>{kGap, 80, 82, kGap, kGap}));
+        EXPECT_EQ(weight, c.weight);
+        EXPECT_EQ(stat, "Среднее:  Вес =73,0  Пульс =81,0");
+        EXPECT_EQ(y.min, 70);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace core::graph;
 
 namespace {
@@ -17,30 +20,25 @@ DiaryValues record(const QString& date, std::initializer_list<std::pair<int, dou
 
 }  // namespace
 
-TEST(ZeroFilling, FillsFromNeighboursOnlyExactZeros)
+TEST(PlottedRuns, BreakAtMissingValuesUnlessJoined)
 {
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+    using Runs = QVector<QVector<QPointF>>;
     const struct {
-        QVector<float> in;
-        QVector<float> out;
+        QVector<double> values;
+        bool join;
+        Runs runs;
     } cases[] = {
-        {{0, 5, 0, 0, 7, 0}, {5, 5, 6, 6, 7, 7}},
-        {{4, 0, 0, 0, 0}, {4, 4, 4, 4, 4}},             // a trailing run takes the last value
-        {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},             // nothing to fill from
-        {{3, -2, 0, 6, 0, 1}, {3, -2, 2, 6, 3.5f, 1}},  // negatives stay and count as neighbours
+        {{1, gap, 3, 4}, false, {{{0, 1}}, {{2, 3}, {3, 4}}}},
+        {{1, gap, 3, 4}, true, {{{0, 1}, {2, 3}, {3, 4}}}},
+        {{gap, 5, gap, gap, 7, gap}, false, {{{1, 5}}, {{4, 7}}}},
+        {{5, gap, 7}, true, {{{0, 5}, {2, 7}}}},  // joined whatever the number of points
+        {{gap, gap}, true, {}},
+        {{0, -2, 6}, false, {{{0, 0}, {1, -2}, {2, 6}}}},  // a real 0 of a count is drawn
     };
-    for (const auto& c : cases) {
-        QVector<QVector<float>> series{c.in};
-        EXPECT_TRUE(fillZeroValues(series));
-        EXPECT_EQ(series.first(), c.out) << "from " << ::testing::PrintToString(std::vector<float>(c.in.begin(), c.in.end()));
-    }
-}
-
-TEST(ZeroFilling, LeavesFewerThanFivePointsAlone)
-{
-    QVector<QVector<float>> series{{0, 5, 0, 7}, {1, 0, 0, 2}};
-    const auto before = series;
-    EXPECT_FALSE(fillZeroValues(series));
-    EXPECT_EQ(series, before);
+    for (const auto& c : cases)
+        EXPECT_EQ(plottedRuns(c.values, c.join), c.runs)
+            << ::testing::PrintToString(std::vector<double>(c.values.begin(), c.values.end())) << " join " << c.join;
 }
 
 TEST(KeptRecords, KeepsRecordsWithAnySelectedValueAndLabelsThemByDate)
@@ -48,7 +46,7 @@ TEST(KeptRecords, KeepsRecordsWithAnySelectedValueAndLabelsThemByDate)
     const QVector<DiaryValues> diary = {
         record("2023-05-17", {{1, 120}}),
         record("2023-05-18", {{2, 5}}),          // only an unselected parameter: skipped
-        record("2023-05-18", {{3, 70}}),         // only the second selected one: 0 for the first
+        record("2023-05-18", {{3, 70}}),         // only the second selected one: a gap for the first
         record("2023-05-19", {{1, -1}}),         // a negative value is no value
         record("2023-05-19", {{1, 118}, {3, 72}}),
         record("2024-01-02", {{1, 121}, {3, 0}}),
@@ -56,8 +54,15 @@ TEST(KeptRecords, KeepsRecordsWithAnySelectedValueAndLabelsThemByDate)
     const ParameterTable t = keptRecords(diary, {1, 3});
     EXPECT_EQ(t.labels, (QStringList{"17.05.23", "18.05.23", "19.05.23", "02.01.24"}));
     ASSERT_EQ(t.series.size(), 2);
-    EXPECT_EQ(t.series[0], (QVector<float>{120, 0, 118, 121}));
-    EXPECT_EQ(t.series[1], (QVector<float>{0, 70, 72, 0}));
+    // A value not greater than 0 is missing: a gap, never a point at 0.
+    const auto shown = [](const QVector<float>& v) {
+        QStringList texts;
+        for (float x : v)
+            texts << (std::isnan(x) ? QStringLiteral("-") : QString::number(x));
+        return texts;
+    };
+    EXPECT_EQ(shown(t.series[0]), (QStringList{"120", "-", "118", "121"}));
+    EXPECT_EQ(shown(t.series[1]), (QStringList{"-", "70", "72", "-"}));
 }
 
 TEST(KeptRecords, RecordsOfOneDayGiveTwoPointsWithOneLabel)
@@ -67,14 +72,11 @@ TEST(KeptRecords, RecordsOfOneDayGiveTwoPointsWithOneLabel)
     EXPECT_EQ(t.series[0], (QVector<float>{1, 2}));
 }
 
-TEST(SeriesMean, IgnoresZeroAndNegativeValues)
+TEST(SeriesMean, IgnoresMissingZeroAndNegativeValues)
 {
-    EXPECT_DOUBLE_EQ(meanOfPositive({0, -3, 4, 6}).value(), 5.0);
-    EXPECT_FALSE(meanOfPositive({0, -1}).has_value());
-
-    QVector<QVector<float>> filled{{0, 5, 0, 0, 7, 0}};
-    fillZeroValues(filled);
-    EXPECT_DOUBLE_EQ(meanOfPositive(filled.first()).value(), 36.0 / 6);
+    const float gap = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_DOUBLE_EQ(meanOfPositive({0, -3, 4, gap, 6}).value(), 5.0);
+    EXPECT_FALSE(meanOfPositive({0, -1, gap}).has_value());
 }
 
 TEST(SeriesMean, IsWrittenWithOneDecimalAndNoThousandsSeparator)

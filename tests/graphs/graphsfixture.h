@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -54,6 +55,16 @@ bool whileModal(const std::function<void()>& action, const std::function<void(T&
     action();
     timer.stop();
     return seen;
+}
+
+// Values with every missing (NaN) one shown as kGap, so they compare with ==.
+inline constexpr double kGap = -1;
+inline QVector<double> gapsShown(QVector<double> values)
+{
+    for (double& v : values)
+        if (std::isnan(v))
+            v = kGap;
+    return values;
 }
 
 }  // namespace graphstest

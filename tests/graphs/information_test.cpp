@@ -6,7 +6,9 @@
 
 #include <QBarSet>
 #include <QCategoryAxis>
+#include <QChart>
 #include <QLabel>
+#include <QLegend>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -108,7 +110,7 @@ TEST_F(PracticeStatisticsTest, WindowShowsRealDatesFirstAndTheFilterBoundsAfter)
     EXPECT_EQ(value(w, "ValueListEditor1", "Пациенты"), "12");
     EXPECT_EQ(value(w, "ValueListEditor1", "Мужчины"), "6 (50,0%)");
     EXPECT_EQ(value(w, "ValueListEditor1", "Консультаций на пациента"), "0,25");
-    EXPECT_EQ(value(w, "ValueListEditor1", "Консультации online"), "1 (33,3%)");
+    EXPECT_EQ(value(w, "ValueListEditor1", "Консультации онлайн"), "1 (33,3%)");
     EXPECT_EQ(value(w, "ValueListEditor3", "Возраст 45-59"), "4 (36,4%)");
     EXPECT_EQ(value(w, "ValueListEditor3", "Трудоспособные"), "6 (50,0%)");
     EXPECT_EQ(value(w, "ValueListEditor3", "Возраст средний"), "47");
@@ -164,12 +166,13 @@ TEST_F(PracticeStatisticsTest, VisitsChartHasABarPairPerYear)
                                                          }
                                                          stat = g.lblStat->text();
                                                          picture = g.st;
+                                                         EXPECT_TRUE(g.Chart1->legend()->isVisible());
                                                          EXPECT_EQ(g.windowTitle(), "Консультативная активность");
                                                      }));
     EXPECT_EQ(labels, (QStringList{"2019", "2020", "2021"}));
     EXPECT_EQ(bars, (QList<QVector<double>>{{1, 12, 0}, {1, 3, 0}}));
     EXPECT_EQ(colours, (QList<QColor>{QColor(47, 79, 79), QColor(102, 153, 153)}));
-    EXPECT_EQ(stat, "Mean:=4,3  ");
+    EXPECT_EQ(stat, "Новых пациентов в год в среднем: 4,3");
     EXPECT_EQ(picture, QDir(settings.ReportCatalog).filePath("visits.jpg"));
 
     // No year to draw: a message instead of a chart.

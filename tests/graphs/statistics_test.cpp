@@ -76,7 +76,7 @@ TEST(StatisticsTables, RowsCarryCountsAndShares)
     ASSERT_TRUE(t.has_value());
     EXPECT_EQ(valueOf(t->practice, "Женщины"), "2 (66,7%)");
     EXPECT_EQ(valueOf(t->practice, "Консультаций на пациента"), "3,33");
-    EXPECT_EQ(valueOf(t->practice, "Консультации online"), "4 (40,0%)");
+    EXPECT_EQ(valueOf(t->practice, "Консультации онлайн"), "4 (40,0%)");
     EXPECT_EQ(valueOf(t->practice, "Тверь"), "2 (66,7%)");
     EXPECT_EQ(valueOf(t->ages, "Возраст средний"), "47,3");
     // Without any known age the bands have no base for a share.

@@ -53,8 +53,8 @@ TEST_F(Comorbidity, StatisticsOfThePractice)
     addPatient(QStringLiteral("Петрова"), QStringLiteral("Здорова"));
     run([&](TfmComorbid& w) {
         click(w, "tbtnCodes");
-        EXPECT_EQ(memo(w), QStringLiteral("Болезни: 4\nMean: 1,00\nSD:   1,41\nMin:  0\nMax:  2\n≥2:   1(50,0%)\n"
-                                          "≥3:   0(0,0%)\n≥4:   0(0,0%)\n≥5:   0(0,0%)\n≥10:  0(0,0%)\n"));
+        EXPECT_EQ(memo(w), QStringLiteral("Болезни: 4\nСреднее: 1,00\nСО:      1,41\nМин.:    0\nМакс.:   2\n≥2:      1(50,0%)\n"
+                                          "≥3:      0(0,0%)\n≥4:      0(0,0%)\n≥5:      0(0,0%)\n≥10:     0(0,0%)\n"));
         EXPECT_EQ(dm->fdqMain->currentRow(), 0);
         click(w, "tbtnCopyBuffer");
         EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("Болезни: 4\n")));
@@ -68,7 +68,7 @@ TEST_F(Comorbidity, StatisticsOfThePractice)
     dm->fdqMain->post();
     run([&](TfmComorbid& w) {
         click(w, "tbtnCodes");
-        EXPECT_TRUE(memo(w).contains(QStringLiteral("Mean: 1,50\n")));
+        EXPECT_TRUE(memo(w).contains(QStringLiteral("Среднее: 1,50\n")));
     });
 }
 
@@ -99,6 +99,12 @@ TEST_F(Comorbidity, CodesWrittenIntoPatientsReachTheFileOnLeaving)
     EXPECT_EQ(codes(blank), QStringLiteral("старое"));
     EXPECT_FALSE(dm->fdqMain->hasPendingChanges());
     EXPECT_FALSE(dm->myFDConnection1.inTransaction());
+
+    // It says how many lists it changed, and when a second run has nothing left to change.
+    run([&](TfmComorbid& w) { click(w, "tbtnAdCodes"); });
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("Списки кодов МКБ-10 изменены у пациентов: 2."),
+                           QStringLiteral("Списки кодов МКБ-10 не изменились: у каждого пациента с диагнозом они уже такие.")}));
 }
 
 // Codes are computed from what the file held: a patient changed meanwhile by another program
@@ -113,9 +119,9 @@ TEST_F(Comorbidity, CodesOfAPatientChangedMeanwhileAreNotOverwritten)
         exec(QStringLiteral("update fmain set icd10s='E11.9' where number=%1").arg(second));
         messages.defaultAnswer = false;  // not closed without storing
         EXPECT_FALSE(w.close());
-        ASSERT_EQ(messages.shown.size(), 2);
-        EXPECT_TRUE(messages.shown[0].text.contains(QStringLiteral("повторите «Ввод кодов в базу»")));
-        EXPECT_EQ(messages.shown[1].text, QStringLiteral("Коды заболеваний не сохранены. Закрыть без сохранения?"));
+        ASSERT_EQ(messages.shown.size(), 3);  // the count of changed lists, the refusal, the question
+        EXPECT_TRUE(messages.shown[1].text.contains(QStringLiteral("повторите «Ввод кодов в базу»")));
+        EXPECT_EQ(messages.shown[2].text, QStringLiteral("Коды заболеваний не сохранены. Закрыть без сохранения?"));
         EXPECT_EQ(codes(first), QString());
         EXPECT_EQ(codes(second), QStringLiteral("E11.9"));
         EXPECT_FALSE(dm->myFDConnection1.inTransaction());
@@ -167,8 +173,8 @@ TEST_F(Comorbidity, LeavingByTheFrameStoresAndAFailureKeepsTheWindow)
         messages.defaultAnswer = false;  // not closed without storing
         EXPECT_FALSE(w.close());
         EXPECT_TRUE(w.isVisible());
-        ASSERT_EQ(messages.shown.size(), 2);
-        EXPECT_EQ(messages.shown[1].text, QStringLiteral("Коды заболеваний не сохранены. Закрыть без сохранения?"));
+        ASSERT_EQ(messages.shown.size(), 3);  // the count of changed lists, the failure, the question
+        EXPECT_EQ(messages.shown[2].text, QStringLiteral("Коды заболеваний не сохранены. Закрыть без сохранения?"));
         EXPECT_FALSE(dm->myFDConnection1.inTransaction());
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         EXPECT_TRUE(w.close());

@@ -115,3 +115,17 @@ TEST_F(CureSyndromWindowTest, DeleteWithoutAQuestionAndAddANamedOneStoredByTheFr
 }
 
 }  // namespace
+
+TEST_F(CureSyndromWindowTest, LongTitlesAreShownWholeOnSeveralLines)
+{
+    auto* grid = child<QTableView>(*window, "DBGridEh1");
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Название"));
+    dm->fdqCure->edit();
+    dm->fdqCure->setFieldValue(QStringLiteral("txtname"),
+                               QStringLiteral("Артериальная гипертензия у пациентов с сахарным диабетом 2 типа "
+                                              "и хронической болезнью почек: выбор комбинированной терапии"));
+    dm->fdqCure->post();
+    QApplication::processEvents();
+    const int row = dm->fdqCure->currentRow();
+    EXPECT_GT(grid->rowHeight(row), 2 * grid->fontMetrics().height());
+}

@@ -65,7 +65,7 @@ TEST_F(BufferTest, ShowsTheCopiesAndStoresThemWhenItCloses)
     QStringList titles;
     for (int c = 0; c < grid->columnCount(); ++c)
         titles << grid->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"dateinvest", "number", "number1", "type1", "file_pic", "text1"}));
+    EXPECT_EQ(titles, (QStringList{"Дата", "№ пациента", "№ записи", "Тип", "Файл", "Текст"}));
     EXPECT_EQ(grid->index(0, 1).data().toLongLong(), from);
     EXPECT_EQ(grid->index(1, 3).data(Qt::EditRole).toString(), QStringLiteral("holter"));
 
