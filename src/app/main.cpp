@@ -76,8 +76,6 @@ void saveScreenshot(QWidget& window, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // Set before the first message box: its title is this name.
-    QApplication::setApplicationDisplayName(QString::fromUtf8(app::kDisplayName));
     useRussianLocale(app);
     const QStringList arguments = app.arguments();
     const QString screenshotPath = argumentAfter(arguments, QStringLiteral("--screenshot"));

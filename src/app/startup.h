@@ -9,8 +9,6 @@ namespace app {
 
 // Application title and help file the program sets once start-up has passed its checks.
 inline constexpr const char* kApplicationTitle = "Quorvale";
-// The program's name as the physician sees it, in message box titles among others.
-inline constexpr const char* kDisplayName = "Тарволен";
 inline constexpr const char* kHelpFileName = "nimbrel.pdf";
 
 enum class StartCheck { Run, AlreadyRunning, NoConfiguration, WrongPassword };

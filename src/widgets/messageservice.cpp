@@ -7,10 +7,9 @@ namespace widgets {
 
 namespace {
 
-QString captionOr(const QString& caption)
-{
-    return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
-}
+// The program's name as the physician knows it. Not the application's display name: Qt would
+// append that to every window caption on Linux.
+QString captionOr(const QString& caption) { return caption.isEmpty() ? QStringLiteral("Тарволен") : caption; }
 
 QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& text, const QString& caption,
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton byDefault)
