@@ -2,6 +2,7 @@
 
 #include "app/databasedownload.h"
 #include "core/backuprules.h"
+#include "core/passwordhash.h"
 #include "core/settings.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
@@ -129,6 +130,12 @@ QWidget* TfmConfig::generalPage()
     cbxPass->setLayoutDirection(Qt::RightToLeft);  // the box after its text
     connect(cbxPass, &QCheckBox::clicked, this, &TfmConfig::cbxPassClick);
     form->addRow(QString(), cbxPass);
+    seLockMinutes = named(new QSpinBox(page), "seLockMinutes");
+    seLockMinutes->setRange(0, core::kMaxLockMinutes);
+    seLockMinutes->setSpecialValueText(QStringLiteral("никогда"));
+    seLockMinutes->setToolTip(QStringLiteral("Без ввода с клавиатуры и мыши столько минут программа закрывается "
+                                             "окном пароля (при включённой защите)"));
+    form->addRow(QStringLiteral("Блокировать через (мин)"), seLockMinutes);
     edSender = edit(page, "edSender");
     form->addRow(QStringLiteral("Направитель (перечислить через запятую)"), edSender);
     edCity = edit(page, "edCity");
@@ -310,7 +317,11 @@ void TfmConfig::FormShow()
 {
     const core::AppSettings& s = *ctx_.settings;
     cnt = 0;
-    mePassword->setText(s.Pass);
+    // The stored password is a hash: the field shows only what is typed in this showing.
+    mePassword->clear();
+    mePassword->setPlaceholderText(s.Pass.isEmpty() ? QString()
+                                                    : QStringLiteral("задан; пустое поле оставляет прежний"));
+    seLockMinutes->setValue(s.LockMinutes);
     cbxPass->setChecked(s.Defence);
     edSender->setText(s.Senders);
     edCity->setText(s.City);
@@ -369,6 +380,14 @@ void TfmConfig::chooseFolder(QLineEdit* field)
 void TfmConfig::bbtnOK1Click()
 {
     core::AppSettings& s = *ctx_.settings;
+    QString passwordHash = s.Pass;
+    if (!mePassword->text().isEmpty()) {
+        passwordHash = core::hashPassword(mePassword->text());
+        if (passwordHash.isEmpty()) {
+            ctx_.messages->warning(QStringLiteral("Не удалось зашифровать пароль: не хватает памяти. Настройки не сохранены."));
+            return;
+        }
+    }
     s.GraphView = edGraphView->text();
     s.IsExternalGrView = cbxIsExternalGrView->isChecked();
     s.FileGraphTitle = edGraphTitle->text();
@@ -397,7 +416,8 @@ void TfmConfig::bbtnOK1Click()
     s.Outpatients = edOutpatients->text();
     s.ReportCatalog = edReportCat->text();
     s.DBCatalog = edDBCat->text();
-    s.Pass = mePassword->text();
+    s.Pass = passwordHash;
+    s.LockMinutes = seLockMinutes->value();
     s.Arc1 = edArc1->text();
     s.InternalZip = cbxInternalZip->isChecked();
     s.SaveInterval = seSaveInterval->value();

@@ -25,6 +25,7 @@ public:
     QLineEdit* mePassword = nullptr;
     QToolButton* sbtnViewPass = nullptr;
     QCheckBox* cbxPass = nullptr;
+    QSpinBox* seLockMinutes = nullptr;
     QLineEdit* edSender = nullptr;
     QLineEdit* edCity = nullptr;
     QLineEdit* edOutpatients = nullptr;

@@ -1,8 +1,10 @@
+#include "app/desklock.h"
 #include "app/handbookcommands.h"
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
 #include "app/programfolder.h"
 #include "app/startup.h"
+#include "core/privatefiles.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
 #include "platform/instancelock.h"
@@ -71,6 +73,7 @@ void saveScreenshot(QWidget& window, const QString& path)
 
 int main(int argc, char** argv)
 {
+    core::keepNewFilesPrivate();
     QApplication app(argc, argv);
     useRussianLocale(app);
     const QStringList arguments = app.arguments();
@@ -130,6 +133,9 @@ int main(int argc, char** argv)
     dmDoctor.onDocumentCounterReset = [&mainWindow] { mainWindow.settings().nmb1 = 0; };
     context.showAllDiaryRecords = [&mainWindow] { mainWindow.showAllDiaryRecords(); };
     LongLivedWindows longLived(context, mainWindow);
+    app::DeskLock deskLock(mainWindow.settings());
+    mainWindow.windows.lock = [&deskLock] { deskLock.lockNow(); };
+    mainWindow.enableWindowCommands();
     mainWindow.show();
     if (!screenshotPath.isEmpty()) {
         QTimer::singleShot(500, &mainWindow, [&mainWindow, screenshotPath] {

@@ -55,12 +55,16 @@ QList<QPair<QString, QString>> TfmSys::rows(const platform::SystemInfo& info)
 void TfmSys::FormCreate(const QString& drivePath)
 {
     vlSys->setColumnWidth(0, 165);
-    const auto values = rows(platform::readSystemInfo(drivePath));
-    vlSys->setRowCount(int(values.size()));
-    for (int i = 0; i < values.size(); ++i) {
-        vlSys->setItem(i, 0, new QTableWidgetItem(values[i].first));
-        auto* value = new QTableWidgetItem(values[i].second);
-        value->setToolTip(values[i].second);
-        vlSys->setItem(i, 1, value);
-    }
+    for (const auto& [key, value] : rows(platform::readSystemInfo(drivePath)))
+        addRow(key, value);
+}
+
+void TfmSys::addRow(const QString& key, const QString& value)
+{
+    const int row = vlSys->rowCount();
+    vlSys->insertRow(row);
+    vlSys->setItem(row, 0, new QTableWidgetItem(key));
+    auto* item = new QTableWidgetItem(value);
+    item->setToolTip(value);
+    vlSys->setItem(row, 1, item);
 }

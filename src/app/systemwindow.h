@@ -16,6 +16,8 @@ public:
 
     // The eight rows (key, value) for the figures read.
     static QList<QPair<QString, QString>> rows(const platform::SystemInfo& info);
+    // One more row below the figures, for what the program itself has to say.
+    void addRow(const QString& key, const QString& value);
 
 private:
     void FormCreate(const QString& drivePath);

@@ -75,6 +75,7 @@ void readSettings(const IniFile& ini, AppSettings& s)
 {
     s.Defence = ini.boolValue(kSystem, QStringLiteral("Defence"), false);
     s.Pass = ini.value(kSystem, QStringLiteral("Pass"));
+    s.LockMinutes = qBound(0, ini.intValue(kSystem, QStringLiteral("LockMinutes"), 10), kMaxLockMinutes);
     s.DataBase = ini.value(kSystem, QStringLiteral("DataBase"));
     s.GraphView = ini.value(kSystem, QStringLiteral("GraphView"));
     s.IsExternalGrView = ini.boolValue(kSystem, QStringLiteral("IsExternalGrView"), false);
@@ -164,6 +165,7 @@ void writeConfigKeys(IniFile& ini, const AppSettings& s)
     ini.setValue(kSystem, QStringLiteral("GraphView"), s.GraphView);
     ini.setValue(kSystem, QStringLiteral("Pass"), s.Pass);
     ini.setBool(kSystem, QStringLiteral("Defence"), s.Defence);
+    ini.setInt(kSystem, QStringLiteral("LockMinutes"), qBound(0, s.LockMinutes, kMaxLockMinutes));
     ini.setBool(kSystem, QStringLiteral("IsExternalGrView"), s.IsExternalGrView);
     writePath(ini, s, "DocCatalog");
     writePath(ini, s, "DBCatalog");
