@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <utility>
+
 namespace app {
 
 namespace {
@@ -124,7 +126,7 @@ void DeskLock::lockNow()
         return;
     locked_ = true;
     idleTimer_.stop();
-    focus_ = QApplication::focusWidget();
+    activeWindow_ = QApplication::activeWindow();
     while (QWidget* popup = QApplication::activePopupWidget())
         popup->close();
     QToolTip::hideText();
@@ -134,12 +136,10 @@ void DeskLock::lockNow()
     waitForPassword(settings_.Pass);
 
     lockWindow_.clear();
-    uncoverAll();
     locked_ = false;
-    if (focus_) {
-        focus_->activateWindow();
-        focus_->setFocus(Qt::OtherFocusReason);
-    }
+    uncoverAll();
+    if (activeWindow_)
+        activeWindow_->activateWindow();
     sinceInput_.restart();
     scheduleIdleCheck();
 }
@@ -153,19 +153,21 @@ void DeskLock::coverWindow(QWidget* window)
         if (done.window == window)
             return;
     }
-    covered_.append({window, window->windowTitle(), makeCover(window)});
+    covered_.append({window, window->windowTitle(), makeCover(window), window->focusWidget()});
     // The title reaches the task bar: the program's name, never a patient's.
     window->setWindowTitle(kProgramName);
 }
 
 void DeskLock::uncoverAll()
 {
-    for (const Covered& c : std::as_const(covered_)) {
+    const QList<Covered> covered = std::exchange(covered_, {});
+    for (const Covered& c : covered) {
         delete c.cover.data();
         if (c.window)
             c.window->setWindowTitle(c.title);
+        if (c.focus)
+            c.focus->setFocus(Qt::OtherFocusReason);
     }
-    covered_.clear();
 }
 
 bool DeskLock::isOwnWindow(const QWidget* widget) const { return lockWindow_ && widget->window() == lockWindow_; }

@@ -44,6 +44,7 @@ private:
         QPointer<QWidget> window;
         QString title;
         QPointer<QWidget> cover;
+        QPointer<QWidget> focus;  // the window's own focus, given back on unlock
     };
 
     std::optional<std::chrono::milliseconds> idleTime() const;
@@ -59,7 +60,7 @@ private:
     QTimer idleTimer_;
     bool locked_ = false;
     QList<Covered> covered_;
-    QPointer<QWidget> focus_;
+    QPointer<QWidget> activeWindow_;
     QPointer<QWidget> lockWindow_;
 };
 

@@ -115,16 +115,17 @@ TEST(DeskLock, CoversEveryWindowAndReturnsToTheHalfTypedRecord)
     };
 
     QString diaryTitle, textAfter;
-    bool focusBack = false;
+    bool focusBefore = false, focusBack = false;
     QTimer::singleShot(0, &diary, [&] {
         diary.findChild<QToolButton*>(QStringLiteral("tbtnAddRec21"))->click();
         auto* text = diary.findChild<QPlainTextEdit*>(QStringLiteral("dbmDiary2"));
         text->setFocus();
         QTest::keyClicks(text, "half typed");
+        focusBefore = diary.focusWidget() == text;
         diaryTitle = diary.windowTitle();
         QTest::keySequence(text, QKeySequence(Qt::CTRL | Qt::Key_L));
         textAfter = text->toPlainText();
-        focusBack = QApplication::focusWidget() == text;
+        focusBack = diary.focusWidget() == text;
         EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fdata where text1 like '%half%'").toInt(), 0)
             << "the lock stored the half-typed text";
         EXPECT_EQ(diary.windowTitle(), diaryTitle);
@@ -142,6 +143,7 @@ TEST(DeskLock, CoversEveryWindowAndReturnsToTheHalfTypedRecord)
     EXPECT_TRUE(everyWindowCovered);
     EXPECT_EQ(textWhileLocked, "half typed") << "typing reached the diary while locked";
     EXPECT_EQ(textAfter, "half typed");
+    EXPECT_TRUE(focusBefore);
     EXPECT_TRUE(focusBack);
     EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fdata where text1 = 'half typed'").toInt(), 1);
     EXPECT_FALSE(program.lock->isLocked());
@@ -153,9 +155,14 @@ TEST(DeskLock, LocksAfterTheIdleTimeOnlyWithAPassword)
         testsupport::TempAppDir dir = practiceWithPassword(defence);
         LockedProgram program(dir.path());
         int asked = 0;
-        program.lock->waitForPassword = [&](const QString&) { ++asked; };
+        program.lock->waitForPassword = [&](const QString&) {
+            ++asked;
+            program.lock->setIdleTime(std::chrono::hours(1));  // once is enough to see
+        };
         program.lock->setIdleTime(std::chrono::milliseconds(100));
-        QTest::qWait(400);
+        for (int i = 0; i < 50 && asked == 0; ++i)
+            QTest::qWait(20);
+        QTest::qWait(200);
         EXPECT_EQ(asked, defence ? 1 : 0) << "Defence " << defence;
         EXPECT_EQ(program.main->action("mnLock")->isEnabled(), defence);
         program.lock->lockNow();
