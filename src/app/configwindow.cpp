@@ -320,7 +320,7 @@ void TfmConfig::FormShow()
     // The stored password is a hash: the field shows only what is typed in this showing.
     mePassword->clear();
     mePassword->setPlaceholderText(s.Pass.isEmpty() ? QString()
-                                                    : QStringLiteral("задан; пустое поле оставляет прежний"));
+                                                    : QStringLiteral("задан; пусто — прежний"));
     seLockMinutes->setValue(s.LockMinutes);
     cbxPass->setChecked(s.Defence);
     edSender->setText(s.Senders);

@@ -31,11 +31,12 @@ TfmLock::TfmLock(QString storedPassword, QWidget* parent)
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setPlaceholderText(QStringLiteral("Пароль"));
     edPassword->setMinimumWidth(260);
-    lblWrong = new QLabel(QStringLiteral("Неверный пароль"), this);
+    // Empty until a wrong try, but its line is kept, so the fixed-size window never clips.
+    lblWrong = new QLabel(this);
     lblWrong->setObjectName(QStringLiteral("lblWrong"));
     lblWrong->setStyleSheet(QStringLiteral("color: #b00020"));
     lblWrong->setAlignment(Qt::AlignCenter);
-    lblWrong->hide();
+    lblWrong->setMinimumHeight(lblWrong->fontMetrics().height());
     btnContinue = new QPushButton(QStringLiteral("Продолжить"), this);
     btnContinue->setObjectName(QStringLiteral("btnContinue"));
     btnContinue->setDefault(true);
@@ -60,7 +61,7 @@ void TfmLock::btnContinueClick()
         return;
     }
     edPassword->clear();
-    lblWrong->show();
+    lblWrong->setText(QStringLiteral("Неверный пароль"));
     // One try a second: nobody guesses through the lock by script.
     btnContinue->setEnabled(false);
     edPassword->setEnabled(false);

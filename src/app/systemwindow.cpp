@@ -32,7 +32,6 @@ TfmSys::TfmSys(const QString& drivePath, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(vlSys);
     FormCreate(drivePath);
-    setFixedSize(620, 300);
 }
 
 QList<QPair<QString, QString>> TfmSys::rows(const platform::SystemInfo& info)
@@ -67,4 +66,10 @@ void TfmSys::addRow(const QString& key, const QString& value)
     auto* item = new QTableWidgetItem(value);
     item->setToolTip(value);
     vlSys->setItem(row, 1, item);
+    // Every row in sight: the window grows with what the program adds.
+    int height = vlSys->horizontalHeader()->sizeHint().height() + 2 * vlSys->frameWidth();
+    for (int r = 0; r < vlSys->rowCount(); ++r)
+        height += vlSys->rowHeight(r);
+    vlSys->setMinimumHeight(height);
+    setFixedSize(620, sizeHint().height());
 }

@@ -184,7 +184,7 @@ TEST(LockWindow, OnlyTheRightPasswordOpensIt)
     window.edPassword->setText(QStringLiteral("пароль"));
     window.btnContinue->click();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.lblWrong->isVisible());
+    EXPECT_EQ(window.lblWrong->text(), "Неверный пароль");
     EXPECT_FALSE(window.btnContinue->isEnabled()) << "one try a second";
     QTest::keyClick(&window, Qt::Key_Escape);
     window.close();
