@@ -31,9 +31,9 @@
 namespace {
 
 // What the external archiver's run tells: empty when it succeeded.
-QString runArchiver(const QString& program, const QStringList& arguments)
+QString runArchiver(const QString& program, const QStringList& arguments, const QString& workFolder)
 {
-    const platform::ProcessResult run = platform::runProgram(program, arguments);
+    const platform::ProcessResult run = platform::runProgram(program, arguments, -1, workFolder);
     if (!run.started)
         return QStringLiteral("Архиватор ") + program + QStringLiteral(" не запустился: ") + run.errorOutput;
     if (run.succeeded())
@@ -98,6 +98,11 @@ TfmSaveDB::TfmSaveDB(AppContext& context, QWidget* parent) : QDialog(parent), ct
     seSaveInterval->setObjectName(QStringLiteral("seSaveInterval"));
     seSaveInterval->setRange(0, 365);
     addRow(6, "blFreq", QStringLiteral("Интервал (сут):"), seSaveInterval);
+    lbTarget = new QLabel(this);
+    lbTarget->setObjectName(QStringLiteral("lbTarget"));
+    lbTarget->setWordWrap(true);
+    lbTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(lbTarget, 7, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(1, 380);
 
@@ -123,6 +128,7 @@ TfmSaveDB::TfmSaveDB(AppContext& context, QWidget* parent) : QDialog(parent), ct
     connect(edArcCatalog, &QLineEdit::textEdited, this, &TfmSaveDB::edArcCatalogChange);
     connect(edArcCatalog, &QLineEdit::editingFinished, this, &TfmSaveDB::edArcCatalogChange);
     connect(edFlName, &QLineEdit::textChanged, this, &TfmSaveDB::updateCommandLine);
+    connect(edFlName, &QLineEdit::textEdited, this, [this] { nameTyped_ = true; });
     connect(edArc, &QLineEdit::textChanged, this, &TfmSaveDB::updateCommandLine);
 }
 
@@ -138,10 +144,12 @@ void TfmSaveDB::showEvent(QShowEvent* event)
 void TfmSaveDB::FormShow()
 {
     const core::AppSettings& s = *ctx_.settings;
-    lbLastArc->setText(QStringLiteral("Предыдущая архивация: ") + core::toPrintedDate(s.SaveDate));
+    lbLastArc->setText(QStringLiteral("Предыдущая архивация: ") +
+                       (s.SaveDateRead ? core::toPrintedDate(s.SaveDate) : QStringLiteral("не проводилась")));
     edArcCatalog->setText(s.ArcCatalog);
     Flarcdate = core::backupZipBaseName(s.CurrDate);
-    edFlName->setText(core::backupDisplayName(s.CurrDate));
+    nameTyped_ = false;
+    edFlName->setText(defaultName(s.InternalZip ? Mode::InternalZip : Mode::External));
     sArc1 = s.Arc1;
     edArc->setText(sArc1);
     arc = core::archiverFilePart(s.ArcCatalog, Flarcdate);
@@ -161,8 +169,69 @@ void TfmSaveDB::cbxArcSelChange()
     edFlName->setEnabled(mode != Mode::Copy);
     edArc->setEnabled(mode == Mode::External);
     edFullArc->setEnabled(mode == Mode::External);
+    if (!nameTyped_ && mode != Mode::Copy) {
+        const QSignalBlocker quiet(edFlName);
+        edFlName->setText(defaultName(mode));
+    }
     if (mode == Mode::External)
         updateCommandLine();
+    updateTarget();
+}
+
+QString TfmSaveDB::defaultName(Mode mode) const
+{
+    // The built-in zip drops the dots; an archiver keeps them, and a name with a dot also
+    // keeps the archiver from adding an extension of its own.
+    const QDate day = ctx_.settings->CurrDate;
+    return mode == Mode::InternalZip ? core::backupZipBaseName(day) : core::backupDisplayName(day);
+}
+
+QString TfmSaveDB::plainCopyName() const
+{
+    const core::AppSettings& s = *ctx_.settings;
+    return core::plainCopyName(QDir::fromNativeSeparators(s.ArcCatalog.trimmed()), databasePath(), s.CurrDate);
+}
+
+QString TfmSaveDB::targetPath() const
+{
+    const QDir folder(QDir::fromNativeSeparators(ctx_.settings->ArcCatalog.trimmed()));
+    const QString name = edFlName->text().trimmed();
+    switch (Mode(cbxArcSel->currentIndex())) {
+    case Mode::InternalZip:
+        return folder.filePath(name + QStringLiteral(".zip"));
+    case Mode::External:
+        return folder.filePath(name);
+    case Mode::Copy:
+        break;
+    }
+    return folder.filePath(plainCopyName());
+}
+
+void TfmSaveDB::updateTarget()
+{
+    const auto mode = Mode(cbxArcSel->currentIndex());
+    QString text = QStringLiteral("Будет записан файл: ") + QDir::toNativeSeparators(QDir::cleanPath(targetPath()));
+    if (mode == Mode::External && !edFlName->text().contains(QLatin1Char('.')))
+        text += QStringLiteral(" (архиватор может добавить к имени расширение)");
+    if (mode == Mode::Copy && plainCopyName() != QLatin1String(core::kBackupCopyName))
+        text += QStringLiteral("\n(под именем main.sqlite в этом каталоге лежит рабочая база данных)");
+    lbTarget->setText(text);
+    if (isVisible())
+        adjustSize();  // room for the second line
+}
+
+QString TfmSaveDB::databasePath() const
+{
+    return ctx_.dm && ctx_.dm->myFDConnection1.isOpen() ? ctx_.dm->myFDConnection1.path()
+                                                        : ctx_.settings->DataBaseFullPath;
+}
+
+bool TfmSaveDB::confirmReplacing(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return ctx_.messages->confirm(QStringLiteral("Файл %1 уже существует. Заменить его новой копией?")
+                                      .arg(QDir::toNativeSeparators(path)));
 }
 
 void TfmSaveDB::edArcCatalogChange()
@@ -175,6 +244,7 @@ void TfmSaveDB::updateCommandLine()
 {
     arc = core::archiverFilePart(ctx_.settings->ArcCatalog, edFlName->text().trimmed());
     edFullArc->setText(edArc->text() + QLatin1Char(' ') + arc);
+    updateTarget();
 }
 
 void TfmSaveDB::sbtnCatArcClick()
@@ -245,16 +315,14 @@ bool TfmSaveDB::SaveDB1()
     data::BackupJob job;
     job.mode = mode;
     job.folder = QDir::fromNativeSeparators(folder);
-    job.database = ctx_.dm && ctx_.dm->myFDConnection1.isOpen() ? ctx_.dm->myFDConnection1.path() : s.DataBaseFullPath;
-    if (mode == Mode::InternalZip) {
-        // The archive keeps the name typed in the field; the offered name loses its dots.
-        const QString typed = edFlName->text().trimmed();
-        job.zipBaseName = typed == core::backupDisplayName(s.CurrDate) ? Flarcdate : typed;
-        if (job.zipBaseName.isEmpty() || job.zipBaseName.contains(QLatin1Char('/')) ||
-            job.zipBaseName.contains(QLatin1Char('\\'))) {
-            ctx_.messages->warning(QStringLiteral("Укажите имя файла архива без каталога."));
-            return false;
-        }
+    job.database = databasePath();
+    job.zipBaseName = edFlName->text().trimmed();
+    job.copyName = plainCopyName();
+    if (mode != Mode::Copy &&
+        (job.zipBaseName.isEmpty() || job.zipBaseName.contains(QLatin1Char('/')) ||
+         job.zipBaseName.contains(QLatin1Char('\\')))) {
+        ctx_.messages->warning(QStringLiteral("Укажите имя файла архива без каталога."));
+        return false;
     }
     if (mode == Mode::External) {
         const core::ArchiverCommand command = core::splitArchiverCommand(edFullArc->text());
@@ -264,8 +332,12 @@ bool TfmSaveDB::SaveDB1()
                                    QStringLiteral(" не найден. Уточните настройки."));
             return false;
         }
-        job.archiver = [program, arguments = command.arguments] { return runArchiver(program, arguments); };
+        job.archiver = [program, arguments = command.arguments, folder = job.folder](const QString& work) {
+            return runArchiver(program, core::archiverArgumentsIn(arguments, folder, work), work);
+        };
     }
+    if (!confirmReplacing(targetPath()))
+        return false;
     if (ctx_.dm && ctx_.dm->myFDConnection1.isOpen() && !storePendingChanges())
         return false;
     if (!runJob(job))
@@ -315,6 +387,10 @@ bool TfmSaveDB::runJob(data::BackupJob& job)
         return false;
     }
     lastResult_ = outcome.result;
+    if (job.mode == Mode::Copy && job.copyName != QLatin1String(core::kBackupCopyName))
+        ctx_.messages->information(QStringLiteral("Копия базы данных сохранена в файле %1: под именем main.sqlite в "
+                                                  "этом каталоге лежит рабочая база данных.")
+                                       .arg(QDir::toNativeSeparators(outcome.result)));
     return true;
 }
 

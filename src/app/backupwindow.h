@@ -31,6 +31,7 @@ public:
     QLineEdit* edArc = nullptr;
     QLineEdit* edFullArc = nullptr;
     QSpinBox* seSaveInterval = nullptr;
+    QLabel* lbTarget = nullptr;  // the file the backup will write, exactly
     QPushButton* bbtnOK1 = nullptr;
     QPushButton* bbtnCancel = nullptr;
 
@@ -51,6 +52,13 @@ private:
     void FormShow();
     void edArcCatalogChange();
     void updateCommandLine();
+    void updateTarget();
+    // The file (or, for an external archiver, the name it is given) the backup will write.
+    QString targetPath() const;
+    QString plainCopyName() const;
+    QString databasePath() const;
+    QString defaultName(Mode mode) const;
+    bool confirmReplacing(const QString& path);
     // The whole backup; true when it was made and verified.
     bool SaveDB1();
     bool storePendingChanges();
@@ -62,6 +70,7 @@ private:
     QString arc;        // file part of the external command line
     QString lastResult_;
     bool working_ = false;
+    bool nameTyped_ = false;  // the physician typed an archive name: a mode change keeps it
 };
 
 // Closing the program: offers the backup when its interval has run out.

@@ -446,9 +446,11 @@ void TfmConfig::bbtnDownloadFTPClick()
     const QUrl url(core::downloadUrl(edFTP->text(), name));
     const QString folder = core::withTrailingSeparator(edFolder->text().trimmed());
     QString target = folder + name;
-    if (QFileInfo::exists(target)) {
+    // Never over a file that is there: the next number that is free.
+    const QString plain = name;
+    while (QFileInfo::exists(target)) {
         ++cnt;
-        name = core::numberedFileName(name, cnt);
+        name = core::numberedFileName(plain, cnt);
         target = folder + name;
     }
     ProgressBar1->setRange(0, 100);

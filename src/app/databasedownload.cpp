@@ -1,11 +1,41 @@
 #include "app/databasedownload.h"
 
+#include "core/backuprules.h"
+#include "data/backuparchive.h"
+#include "data/dberror.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
+
+namespace {
+
+// A name beside `target` for the bytes on their way; the caller removes it.
+std::unique_ptr<QFile> reserveBeside(const QString& target, QString* error)
+{
+    QTemporaryFile reserve(target + QStringLiteral(".XXXXXX.part"));
+    reserve.setAutoRemove(false);
+    if (!reserve.open()) {
+        *error = reserve.errorString();
+        return {};
+    }
+    auto file = std::make_unique<QFile>(reserve.fileName());
+    reserve.close();
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = file->errorString();
+        QFile::remove(file->fileName());
+        return {};
+    }
+    return file;
+}
+
+}  // namespace
 
 DatabaseDownload::DatabaseDownload(QObject* parent) : QObject(parent), network_(new QNetworkAccessManager(this))
 {
@@ -21,6 +51,12 @@ DatabaseDownload::DatabaseDownload(QObject* parent) : QObject(parent), network_(
 DatabaseDownload::~DatabaseDownload()
 {
     cancelled_ = true;
+    if (verifier_) {
+        stopVerifying_ = true;
+        verifier_->disconnect(this);
+        verifier_->wait();
+        delete verifier_;
+    }
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
@@ -30,7 +66,7 @@ DatabaseDownload::~DatabaseDownload()
 
 bool DatabaseDownload::start(const QUrl& url, const QString& target)
 {
-    if (reply_)
+    if (isRunning())
         return false;
     timedOut_ = cancelled_ = writeFailed_ = false;
     received_ = 0;
@@ -40,10 +76,9 @@ bool DatabaseDownload::start(const QUrl& url, const QString& target)
         emit finished(false, QStringLiteral("Неверный адрес сервера: ") + url.toString());
         return false;
     }
-    file_ = std::make_unique<QSaveFile>(target);
-    if (!file_->open(QIODevice::WriteOnly)) {
-        const QString why = file_->errorString();
-        file_.reset();
+    QString why;
+    file_ = reserveBeside(target, &why);
+    if (!file_) {
         emit finished(false, QStringLiteral("Не удалось создать файл ") + target + QStringLiteral(": ") + why);
         return false;
     }
@@ -61,14 +96,14 @@ bool DatabaseDownload::start(const QUrl& url, const QString& target)
     return true;
 }
 
-bool DatabaseDownload::isRunning() const { return !reply_.isNull(); }
+bool DatabaseDownload::isRunning() const { return !reply_.isNull() || verifier_; }
 
 void DatabaseDownload::cancel()
 {
-    if (!reply_)
-        return;
     cancelled_ = true;
-    reply_->abort();
+    stopVerifying_ = true;
+    if (reply_)
+        reply_->abort();
 }
 
 void DatabaseDownload::onReadyRead()
@@ -116,11 +151,48 @@ void DatabaseDownload::onFinished()
         return fail(QStringLiteral("Неизвестная ошибка"));
     if (length.isValid() && length.toLongLong() != received_)
         return fail(QStringLiteral("Файл получен не полностью: %1 из %2 байт.").arg(received_).arg(length.toLongLong()));
-    if (!file_->commit()) {
-        const QString why = file_->errorString();
-        file_.reset();
-        return fail(QStringLiteral("Не удалось записать файл ") + target_ + QStringLiteral(": ") + why);
+    if (!file_->flush()) {
+        return fail(QStringLiteral("Не удалось записать файл ") + target_ + QStringLiteral(": ") + file_->errorString());
     }
+    file_->close();
+    verify();
+}
+
+void DatabaseDownload::verify()
+{
+    // Reading a large archive back takes seconds: off the window's thread.
+    auto fault = std::make_shared<QString>();
+    const QString path = file_->fileName();
+    stopVerifying_ = false;
+    verifier_ = QThread::create([this, path, fault] {
+        try {
+            data::checkArchiveEntry(path, QString::fromLatin1(core::kBackupCopyName),
+                                    [this](double) { return !stopVerifying_.load(); });
+            data::syncFile(path);
+        } catch (const std::exception& e) {
+            *fault = data::errorText(e);
+        }
+    });
+    connect(verifier_, &QThread::finished, this, [this, fault] { onVerified(*fault); });
+    verifier_->start();
+}
+
+void DatabaseDownload::onVerified(const QString& fault)
+{
+    verifier_->wait();
+    delete verifier_;
+    verifier_ = nullptr;
+    if (cancelled_)
+        return fail(QStringLiteral("Загрузка прервана."));
+    if (!fault.isEmpty())
+        return fail(QStringLiteral("Полученный файл повреждён или не является архивом базы данных (нужен zip-архив "
+                                   "с файлом main.sqlite), он не сохранён.\n") + fault);
+    // The target was free when the download began; a file that took its name since stays.
+    if (QFileInfo::exists(target_))
+        return fail(QStringLiteral("Файл ") + target_ + QStringLiteral(" появился во время загрузки; полученный "
+                                                                      "архив не сохранён, повторите загрузку."));
+    if (!file_->rename(target_))
+        return fail(QStringLiteral("Не удалось записать файл ") + target_ + QStringLiteral(": ") + file_->errorString());
     file_.reset();
     emit finished(true, {});
 }
@@ -134,7 +206,8 @@ void DatabaseDownload::fail(const QString& message)
 void DatabaseDownload::cleanUp()
 {
     if (file_) {
-        file_->cancelWriting();
-        file_.reset();  // the temporary file goes, the target is untouched
+        file_->close();
+        QFile::remove(file_->fileName());  // the target is untouched
+        file_.reset();
     }
 }

@@ -4,17 +4,20 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <memory>
 
+class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
-class QSaveFile;
+class QThread;
 class QTimer;
 
-// Fetches one file by HTTP(S) GET into a folder. The bytes go to a temporary file beside the
-// target, which takes the target's name only after a complete "200" whose length matches; a
-// broken, refused, stopped or timed-out transfer leaves no file behind. Redirects are followed
-// (never from https to http).
+// Fetches a database archive by HTTP(S) GET into a folder. The bytes go to a temporary file
+// beside the target; after a complete "200" whose length matches, the archive is read back (a
+// zip whose "main.sqlite" entry matches its CRC) on a worker thread, and only then, synced,
+// takes the target's name, which must still be free. A broken, refused, damaged, stopped or
+// timed-out transfer leaves no file behind. Redirects are followed (never from https to http).
 class DatabaseDownload : public QObject {
     Q_OBJECT
 public:
@@ -38,12 +41,16 @@ signals:
 private:
     void onReadyRead();
     void onFinished();
+    void verify();
+    void onVerified(const QString& fault);
     void fail(const QString& message);
     void cleanUp();
 
     QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> reply_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QFile> file_;  // the temporary file the bytes go to
+    QThread* verifier_ = nullptr;
+    std::atomic<bool> stopVerifying_{false};
     QTimer* watchdog_ = nullptr;
     QString target_;
     int timeoutMs_ = 30000;

@@ -14,6 +14,21 @@ inline constexpr const char* kBackupPrefix = "BD";
 QString backupDisplayName(const QDate& day);
 // The built-in zip archive's base name: the same without the dots.
 QString backupZipBaseName(const QDate& day);
+// The file the plain copy becomes in `folder`: "main.sqlite", or, when that is the database in
+// use (the backup folder is the database's own), prefix + ddmmyyyy + ".sqlite", numbered
+// further should that be the database too. A backup never writes over the database.
+QString plainCopyName(const QString& folder, const QString& database, const QDate& day);
+
+// True when `path` is the database or one of the journals SQLite keeps beside it, however the
+// two are spelt (relative parts, links, the same file under two names).
+bool isDatabaseFile(const QString& path, const QString& database);
+
+// The external archiver runs in a private work folder of its own: every argument naming a file
+// directly in the backup folder is re-pointed to the same name in `workFolder`, the copy of
+// the database becoming its bare name (the archiver's working folder), so the archive holds
+// "main.sqlite" and appears in the backup folder only when the archiver succeeded.
+QStringList archiverArgumentsIn(const QStringList& arguments, const QString& backupFolder, const QString& workFolder);
+
 // The file part of the external archiver's command line: the archive path and the copy path,
 // each in double quotes, separated by a blank.
 QString archiverFilePart(const QString& folder, const QString& archiveName);

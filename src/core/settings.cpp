@@ -114,6 +114,7 @@ void readSettings(const IniFile& ini, AppSettings& s)
     s.SaveInterval = clampInterval(ini.intValue(kSave, QStringLiteral("Interval"), 1));
     const QDate saved = fromPrintedDate(ini.value(kSave, QStringLiteral("SaveDate")));
     s.SaveDate = saved.isValid() ? saved : s.CurrDate;
+    s.SaveDateRead = saved.isValid();
     s.InternalZip = ini.boolValue(kSave, QStringLiteral("InternalZip"), false);
     readPaths(ini, s);
 }

@@ -47,6 +47,7 @@ struct AppSettings {
     QString Dir;               // executable folder, with trailing separator
     QString DataBaseFullPath;
     QDate CurrDate;            // the day the program started
+    bool SaveDateRead = false; // the file held a "SaveDate": a backup was made before
     QString title10, title20, title30, foot10, foot20;  // the report lines in use
     int nmb1 = 0;              // numbers new document and picture files
     // The folder and file keys as the file spells them, by key name: the fields above hold

@@ -22,7 +22,35 @@ namespace data {
 
 namespace {
 
-// Opens an archive or throws `what` with libzip's reason.
+// The zip library speaks English: the faults a physician meets, in Russian; the system's own
+// words for a failed read or write.
+QString zipReason(zip_error_t* error)
+{
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP:
+        return QStringLiteral("это не zip-архив");
+    case ZIP_ER_INCONS:
+    case ZIP_ER_EOF:
+        return QStringLiteral("архив обрезан или его структура нарушена");
+    case ZIP_ER_CRC:
+        return QStringLiteral("контрольная сумма данных не совпадает");
+    case ZIP_ER_COMPRESSED_DATA:
+    case ZIP_ER_ZLIB:
+        return QStringLiteral("сжатые данные повреждены");
+    case ZIP_ER_NOENT:
+        return QStringLiteral("файл не найден");
+    case ZIP_ER_MEMORY:
+        return QStringLiteral("недостаточно памяти");
+    default:
+        break;
+    }
+    const int system = zip_error_code_system(error);
+    if (zip_error_system_type(error) == ZIP_ET_SYS && system != 0)
+        return QString::fromLocal8Bit(strerror(system));
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+// Opens an archive or throws `what` with the reason.
 zip_t* openZip(const QString& path, int flags, const QString& what)
 {
     int code = 0;
@@ -31,7 +59,7 @@ zip_t* openZip(const QString& path, int flags, const QString& what)
         return za;
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString reason = QString::fromUtf8(zip_error_strerror(&error));
+    const QString reason = zipReason(&error);
     zip_error_fini(&error);
     throw DbError(what + QStringLiteral(": ") + reason);
 }
@@ -48,7 +76,7 @@ void packFile(const QString& file, const QString& entryName, const QString& arch
 {
     zip_t* za = openZip(archive, ZIP_CREATE | ZIP_TRUNCATE, QStringLiteral("Не удалось создать архив ") + archive);
     auto discard = [za](const QString& what) {
-        const QString reason = QString::fromUtf8(zip_strerror(za));
+        const QString reason = zipReason(zip_get_error(za));
         zip_discard(za);
         throw DbError(what + QStringLiteral(": ") + reason);
     };
@@ -84,38 +112,62 @@ void packFile(const QString& file, const QString& entryName, const QString& arch
     }
 }
 
-void verifyArchive(const QString& archive, const QString& entryName, qint64 expectedSize, quint32 expectedCrc,
-                   const std::function<bool(double)>& progress)
+namespace {
+
+struct EntryData {
+    zip_stat_t stat;
+    qint64 size = 0;
+    quint32 crc = 0;
+};
+
+// Reads the entry to its end; libzip itself checks the stored CRC when it reaches the end.
+EntryData readEntry(const QString& archive, const QString& entryName, const std::function<bool(double)>& progress)
 {
     zip_t* za = openZip(archive, ZIP_RDONLY | ZIP_CHECKCONS, QStringLiteral("Архив не читается ") + archive);
     std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, zip_close);
     const QString broken = QStringLiteral("Архив повреждён: ") + archive + QStringLiteral(": ");
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(za, entryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8, &stat) < 0)
+    EntryData data;
+    zip_stat_init(&data.stat);
+    if (zip_stat(za, entryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8, &data.stat) < 0)
         throw DbError(broken + QStringLiteral("нет файла ") + entryName);
-    if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_CRC) || qint64(stat.size) != expectedSize ||
-        stat.crc != expectedCrc)
-        throw DbError(broken + QStringLiteral("размер или контрольная сумма не совпадают с копией базы"));
-    zip_file_t* entry = zip_fopen_index(za, stat.index, 0);
+    if (!(data.stat.valid & ZIP_STAT_SIZE) || !(data.stat.valid & ZIP_STAT_CRC))
+        throw DbError(broken + QStringLiteral("не указаны размер и контрольная сумма файла ") + entryName);
+    zip_file_t* entry = zip_fopen_index(za, data.stat.index, 0);
     if (!entry)
-        throw DbError(broken + QString::fromUtf8(zip_strerror(za)));
+        throw DbError(broken + zipReason(zip_get_error(za)));
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entryCloser(entry, zip_fclose);
     std::vector<char> buffer(1 << 20);
     uLong crc = crc32(0L, Z_NULL, 0);
-    qint64 total = 0;
+    const qint64 expected = qint64(data.stat.size);
     zip_int64_t n;
-    // libzip itself checks the stored CRC when the entry is read to its end.
     while ((n = zip_fread(entry, buffer.data(), buffer.size())) > 0) {
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
-        total += n;
-        if (progress && expectedSize > 0 && !progress(double(total) / double(expectedSize)))
+        data.size += n;
+        if (progress && expected > 0 && !progress(double(data.size) / double(expected)))
             throw DbError(stoppedText());
     }
     if (n < 0)
-        throw DbError(broken + QString::fromUtf8(zip_file_strerror(entry)));
-    if (total != expectedSize || crc != expectedCrc)
-        throw DbError(broken + QStringLiteral("распакованные данные не совпадают с копией базы"));
+        throw DbError(broken + zipReason(zip_file_get_error(entry)));
+    data.crc = quint32(crc);
+    if (data.size != expected || data.crc != data.stat.crc)
+        throw DbError(broken + QStringLiteral("распакованные данные не совпадают с контрольной суммой"));
+    return data;
+}
+
+}  // namespace
+
+void verifyArchive(const QString& archive, const QString& entryName, qint64 expectedSize, quint32 expectedCrc,
+                   const std::function<bool(double)>& progress)
+{
+    const EntryData data = readEntry(archive, entryName, progress);
+    if (data.size != expectedSize || data.crc != expectedCrc)
+        throw DbError(QStringLiteral("Архив повреждён: ") + archive +
+                      QStringLiteral(": размер или контрольная сумма не совпадают с копией базы"));
+}
+
+void checkArchiveEntry(const QString& archive, const QString& entryName, const std::function<bool(double)>& progress)
+{
+    readEntry(archive, entryName, progress);
 }
 
 quint32 fileCrc32(const QString& path, const std::function<bool()>& keepGoing)

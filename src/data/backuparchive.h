@@ -17,6 +17,12 @@ void packFile(const QString& file, const QString& entryName, const QString& arch
 void verifyArchive(const QString& archive, const QString& entryName, qint64 expectedSize, quint32 expectedCrc,
                    const std::function<bool(double)>& progress = {});
 
+// Re-opens an archive received from elsewhere and reads `entryName` to its end against the CRC
+// and size the archive itself stores for it. Throws DbError naming the fault when the file is
+// no zip archive, is cut short or damaged, or lacks the entry.
+void checkArchiveEntry(const QString& archive, const QString& entryName,
+                       const std::function<bool(double)>& progress = {});
+
 // CRC-32 (as zip stores it) of a whole file.
 quint32 fileCrc32(const QString& path, const std::function<bool()>& keepGoing = {});
 

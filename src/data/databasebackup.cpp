@@ -2,53 +2,33 @@
 
 #include "core/backuprules.h"
 #include "data/backuparchive.h"
+#include "data/backupworkfolder.h"
 #include "data/databasesnapshot.h"
 #include "data/dberror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
 
 namespace data {
 
 namespace {
 
-// Replaces `target` by `file` in one rename.
-void moveInto(const QString& file, const QString& target)
+// Gives `file` the final name `target` in one rename, once its data is on the disk. The
+// database in use and its journals are refused whatever the folders.
+void moveInto(const QString& file, const QString& target, const BackupJob& job)
 {
+    if (core::isDatabaseFile(target, job.database))
+        throw DbError(QStringLiteral("Архив не может занять место рабочей базы данных: ") + target);
     syncFile(file);
     if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0)
         throw DbError(QStringLiteral("Не удалось сохранить ") + target + QStringLiteral(": ") +
                       QString::fromLocal8Bit(strerror(errno)));
 }
-
-// A file name in `folder` reserved for this backup, removed again unless kept.
-class WorkFile {
-public:
-    WorkFile(const QString& folder, const QString& pattern)
-    {
-        QTemporaryFile reserve(QDir(folder).filePath(pattern));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            throw DbError(QStringLiteral("Не удалось создать файл в каталоге ") + folder + QStringLiteral(": ") +
-                          reserve.errorString());
-        path_ = reserve.fileName();
-    }
-    ~WorkFile()
-    {
-        if (!kept_)
-            QFile::remove(path_);
-    }
-    const QString& path() const { return path_; }
-    void keep() { kept_ = true; }
-
-private:
-    QString path_;
-    bool kept_ = false;
-};
 
 void checkSnapshot(const QString& path, BackupProgress& progress)
 {
@@ -69,15 +49,16 @@ struct Span {
     }
 };
 
-QString internalZip(const BackupJob& job, BackupProgress& progress, const WorkFile& snapshot)
+QString internalZip(const BackupJob& job, BackupProgress& progress, const BackupWorkFolder& work,
+                    const QString& snapshot)
 {
-    const QString archive = QDir(job.folder).filePath(job.zipBaseName + QStringLiteral(".zip"));
-    WorkFile packed(job.folder, job.zipBaseName + QStringLiteral(".zip.XXXXXX.part"));
+    const QString name = job.zipBaseName + QStringLiteral(".zip");
+    const QString packed = work.filePath(name);
     // The check and the checksum of the snapshot run beside the packing: two cores, one wait.
     auto checked = std::async(std::launch::async, [&] {
         try {
-            checkSnapshot(snapshot.path(), progress);
-            return fileCrc32(snapshot.path(), [&] { return !progress.cancelled(); });
+            checkSnapshot(snapshot, progress);
+            return fileCrc32(snapshot, [&] { return !progress.cancelled(); });
         } catch (...) {
             progress.cancel();  // a damaged snapshot is not worth packing on
             throw;
@@ -85,8 +66,7 @@ QString internalZip(const BackupJob& job, BackupProgress& progress, const WorkFi
     });
     progress.setStage(QStringLiteral("Сжатие архива..."));
     try {
-        packFile(snapshot.path(), QString::fromLatin1(core::kBackupCopyName), packed.path(), job.level,
-                 Span{progress, 100, 850});
+        packFile(snapshot, QString::fromLatin1(core::kBackupCopyName), packed, job.level, Span{progress, 150, 850});
     } catch (...) {
         progress.cancel();
         checked.wait();
@@ -100,34 +80,40 @@ QString internalZip(const BackupJob& job, BackupProgress& progress, const WorkFi
     }
     progress.setStage(QStringLiteral("Проверка архива..."));
     const quint32 crc = checked.get();
-    verifyArchive(packed.path(), QString::fromLatin1(core::kBackupCopyName), QFileInfo(snapshot.path()).size(), crc,
+    verifyArchive(packed, QString::fromLatin1(core::kBackupCopyName), QFileInfo(snapshot).size(), crc,
                   Span{progress, 850, 1000});
-    moveInto(packed.path(), archive);
-    packed.keep();
+    const QString archive = QDir(job.folder).filePath(name);
+    moveInto(packed, archive, job);
     return archive;
 }
 
-// The checked snapshot becomes folder/main.sqlite (the plain copy, or what the archiver packs).
-QString placeCopy(const BackupJob& job, BackupProgress& progress, WorkFile& snapshot)
+QString plainCopy(const BackupJob& job, BackupProgress& progress, const QString& snapshot)
 {
     progress.setStage(QStringLiteral("Проверка копии базы данных..."));
-    checkSnapshot(snapshot.path(), progress);
-    const QString copy = QDir(job.folder).filePath(QString::fromLatin1(core::kBackupCopyName));
-    moveInto(snapshot.path(), copy);
-    snapshot.keep();
+    checkSnapshot(snapshot, progress);
+    const QString copy = QDir(job.folder).filePath(job.copyName);
+    moveInto(snapshot, copy, job);
     return copy;
 }
 
-QString external(const BackupJob& job, BackupProgress& progress, WorkFile& snapshot)
+QString external(const BackupJob& job, BackupProgress& progress, const BackupWorkFolder& work,
+                 const QString& snapshot)
 {
-    const QString copy = placeCopy(job, progress, snapshot);  // the command line names it
+    progress.setStage(QStringLiteral("Проверка копии базы данных..."));
+    checkSnapshot(snapshot, progress);
     progress.setStage(QStringLiteral("Работает архиватор..."));
-    progress.setPermille(300);
-    const QString failure = job.archiver ? job.archiver() : QStringLiteral("Архиватор не задан");
-    QFile::remove(copy);
+    progress.setPermille(400);
+    const QString failure = job.archiver ? job.archiver(work.path()) : QStringLiteral("Архиватор не задан");
     if (!failure.isEmpty())
-        throw DbError(failure);
-    return job.folder;
+        throw DbError(failure);  // its partial archive goes with the work folder
+    QStringList written = work.producedFiles();
+    written.removeAll(QFileInfo(snapshot).fileName());
+    if (written.isEmpty())
+        throw DbError(QStringLiteral("Архиватор завершился без ошибки, но не записал архив в ") + job.folder +
+                      QStringLiteral(". Уточните параметры архивации."));
+    for (const QString& name : written)
+        moveInto(work.filePath(name), QDir(job.folder).filePath(name), job);
+    return QDir(job.folder).filePath(written.first());
 }
 
 }  // namespace
@@ -140,19 +126,26 @@ BackupOutcome runBackup(const BackupJob& job, BackupProgress& progress)
             throw DbError(QStringLiteral("Нет файла базы данных ") + job.database);
         if (!QDir().mkpath(job.folder))
             throw DbError(QStringLiteral("Не удалось создать каталог архива ") + job.folder);
+        removeStaleBackupWork(job.folder);
+        const BackupWorkFolder work(job.folder);
+        const QString snapshot = work.filePath(QString::fromLatin1(core::kBackupCopyName));
+        const bool packed = job.mode != BackupJob::Mode::Copy;
         progress.setStage(QStringLiteral("Копирование базы данных..."));
-        WorkFile snapshot(job.folder, QStringLiteral("main.sqlite.XXXXXX.part"));
-        snapshotDatabase(job.database, snapshot.path(),
-                         Span{progress, 0, job.mode == BackupJob::Mode::InternalZip ? 100 : 300});
+        snapshotDatabase(job.database, snapshot, Span{progress, 0, packed ? 120 : 300});
+        if (packed && job.withoutSearchIndex) {
+            progress.setStage(QStringLiteral("Подготовка копии к сжатию..."));
+            leaveOutSearchIndex(snapshot);
+        }
+        progress.setPermille(150);
         switch (job.mode) {
         case BackupJob::Mode::InternalZip:
-            outcome.result = internalZip(job, progress, snapshot);
+            outcome.result = internalZip(job, progress, work, snapshot);
             break;
         case BackupJob::Mode::External:
-            outcome.result = external(job, progress, snapshot);
+            outcome.result = external(job, progress, work, snapshot);
             break;
         case BackupJob::Mode::Copy:
-            outcome.result = placeCopy(job, progress, snapshot);
+            outcome.result = plainCopy(job, progress, snapshot);
             break;
         }
         progress.setPermille(1000);

@@ -2,6 +2,7 @@
 
 #include "data/backupprogress.h"
 #include "data/dberror.h"
+#include "data/fulltextindex.h"
 
 #include <QStringList>
 
@@ -81,6 +82,18 @@ void snapshotDatabase(const QString& source, const QString& target, const std::f
     if (rc != SQLITE_DONE)
         to.fail(QStringLiteral("Ошибка копирования базы данных"));
     from.exec("COMMIT");
+}
+
+void leaveOutSearchIndex(const QString& path)
+{
+    Handle db(path, SQLITE_OPEN_READWRITE);
+    // A fresh copy: no journal and no sync needed; the caller syncs the file it keeps.
+    db.exec("PRAGMA journal_mode=OFF");
+    db.exec("PRAGMA synchronous=OFF");
+    db.exec("PRAGMA secure_delete=ON");
+    db.exec("BEGIN");
+    fulltext::dropIndex(db.get());
+    db.exec("COMMIT");
 }
 
 QString integrityCheck(const QString& path, const std::function<bool()>& keepGoing)

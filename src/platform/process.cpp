@@ -17,10 +17,13 @@ QString findProgram(const QString& program)
     return QStandardPaths::findExecutable(program);
 }
 
-ProcessResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs)
+ProcessResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs,
+                         const QString& workingFolder)
 {
     ProcessResult result;
     QProcess process;
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);

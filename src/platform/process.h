@@ -16,7 +16,9 @@ struct ProcessResult {
     bool succeeded() const { return started && finished && exitCode == 0; }
 };
 
-// Runs the program with its window hidden and waits for it (any thread; no event loop needed).
-ProcessResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs = -1);
+// Runs the program with its window hidden and waits for it (any thread; no event loop needed),
+// in `workingFolder` when one is given.
+ProcessResult runProgram(const QString& program, const QStringList& arguments, int timeoutMs = -1,
+                         const QString& workingFolder = {});
 
 }  // namespace platform

@@ -2,9 +2,11 @@
 #include "app/configwindow.h"
 #include "app/databasedownload.h"
 #include "backupfixture.h"
+#include "data/backuparchive.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
@@ -18,16 +20,36 @@
 
 namespace {
 
-// Answers GET requests by path: a file, 404, 500, a redirect, a body cut short, a stalled body.
+// A zip archive holding `content` as `entry`, made by the program's own zip writer.
+QByteArray zipOf(const QByteArray& content, const QString& entry)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("content"));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
+    out.close();
+    data::packFile(file, entry, dir.filePath(QStringLiteral("a.zip")), 1);
+    return testsupport::readAll(dir.filePath(QStringLiteral("a.zip")));
+}
+
+// Answers GET requests by path: a database archive, 404, 500, a redirect, a body cut short, a
+// stalled body, and complete answers that are no database archive.
 class TestServer : public QObject {
 public:
-    QByteArray file;
+    QByteArray file;  // a sound archive with main.sqlite
+    QByteArray text;  // no zip at all
+    QByteArray otherEntry;
+    QByteArray damaged;  // one byte of the packed data changed
     int requests = 0;
 
     TestServer()
     {
-        for (int i = 0; file.size() < 300000; ++i)
-            file += "patient " + QByteArray::number(i) + "\n";
+        for (int i = 0; text.size() < 300000; ++i)
+            text += "patient " + QByteArray::number(i) + "\n";
+        file = zipOf(text, QStringLiteral("main.sqlite"));
+        otherEntry = zipOf(text, QStringLiteral("readme.txt"));
+        damaged = file;
+        damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
         server_.listen(QHostAddress::LocalHost);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection())
@@ -56,6 +78,14 @@ private:
             socket->write(head("500 Internal Server Error", 5) + "oops!");
         } else if (path == "/db/short.zip") {
             socket->write(head("200 OK", file.size()) + file.left(file.size() / 3));
+        } else if (path == "/db/text.zip") {
+            socket->write(head("200 OK", text.size()) + text);
+        } else if (path == "/db/cut.zip") {  // a whole answer, but of a cut archive
+            socket->write(head("200 OK", file.size() * 2 / 3) + file.left(file.size() * 2 / 3));
+        } else if (path == "/db/other.zip") {
+            socket->write(head("200 OK", otherEntry.size()) + otherEntry);
+        } else if (path == "/db/damaged.zip") {
+            socket->write(head("200 OK", damaged.size()) + damaged);
         } else if (path == "/db/slow.zip") {
             socket->write(head("200 OK", file.size()) + file.left(100));
             socket->flush();
@@ -110,12 +140,16 @@ TEST(Download, OnlyACompleteAnswerBecomesAFile)
         {"broken.zip", "Сервер ответил: 500 Internal Server Error", {}},
         {"short.zip", "", {}},  // the transport's own words for a connection closed early
         {"slow.zip", "", {}},
+        {"text.zip", "Полученный файл повреждён или не является архивом базы данных", {}},
+        {"cut.zip", "Полученный файл повреждён или не является архивом базы данных", {}},
+        {"other.zip", "Полученный файл повреждён", {}},
+        {"damaged.zip", "Полученный файл повреждён", {}},
         {"moved.zip", "Разархивируйте и замените файл main.sqlite.", {"moved.zip"}},
     };
     for (const auto& [name, message, files] : cases) {
         const QString shown = f.download(QString::fromLatin1(name));
         if (*message)
-            EXPECT_EQ(shown, QString::fromUtf8(message)) << name;
+            EXPECT_TRUE(shown.startsWith(QString::fromUtf8(message))) << name << ": " << shown.toStdString();
         else
             EXPECT_NE(shown, "Разархивируйте и замените файл main.sqlite.") << name;
         EXPECT_EQ(f.files(), files) << name;  // no half file, no temporary left
