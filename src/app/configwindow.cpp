@@ -112,6 +112,7 @@ TfmConfig::TfmConfig(AppContext& context, QWidget* parent) : QDialog(parent), ct
         }
     });
     connect(download_, &DatabaseDownload::finished, this, &TfmConfig::downloadFinished);
+    download_->askPassword = [this] { return ctx_.askArchivePassword ? ctx_.askArchivePassword(this) : QString(); };
 }
 
 TfmConfig::~TfmConfig() = default;
@@ -274,6 +275,11 @@ QWidget* TfmConfig::backupPage()
     cbxInternalZip = named(new QCheckBox(QStringLiteral("Внутренний zip-архиватор:"), page), "cbxInternalZip");
     cbxInternalZip->setLayoutDirection(Qt::RightToLeft);
     form->addRow(QString(), cbxInternalZip);
+    cbxEncryptBackup = named(new QCheckBox(QStringLiteral("Шифровать резервные копии:"), page), "cbxEncryptBackup");
+    cbxEncryptBackup->setLayoutDirection(Qt::RightToLeft);
+    cbxEncryptBackup->setToolTip(QStringLiteral("Встроенный архиватор шифрует копию (AES-256) паролем, который "
+                                                "спрашивается при каждой архивации и нигде не хранится"));
+    form->addRow(QString(), cbxEncryptBackup);
     return page;
 }
 
@@ -355,6 +361,7 @@ void TfmConfig::FormShow()
     edArc1->setText(s.Arc1);
     edSaveDate->setDate(s.SaveDate.isValid() ? s.SaveDate : s.CurrDate);
     cbxInternalZip->setChecked(s.InternalZip);
+    cbxEncryptBackup->setChecked(s.EncryptBackup);
     edFolder->setText(s.Dir);
     edFTP->setText(s.Server);
     meDatabase->setText(s.FileInServer);
@@ -420,6 +427,7 @@ void TfmConfig::bbtnOK1Click()
     s.LockMinutes = seLockMinutes->value();
     s.Arc1 = edArc1->text();
     s.InternalZip = cbxInternalZip->isChecked();
+    s.EncryptBackup = cbxEncryptBackup->isChecked();
     s.SaveInterval = seSaveInterval->value();
     s.ArcCatalog = core::withTrailingSeparator(edArcCatalog->text().trimmed());
     s.DocCatalog = edDocCat->text().trimmed();
@@ -468,7 +476,11 @@ void TfmConfig::downloadFinished(bool ok, const QString& message)
     bbtnStopDownload->setEnabled(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    if (ok)
+    if (ok && download_->wasEncrypted())
+        ctx_.messages->information(QStringLiteral("Архив зашифрован паролем резервной копии и проверен. Распакуйте его "
+                                                  "программой 7-Zip (7z x, она спросит пароль) и замените файл "
+                                                  "main.sqlite при закрытой программе."));
+    else if (ok)
         ctx_.messages->information(QStringLiteral("Разархивируйте и замените файл main.sqlite."));
     else
         ctx_.messages->error(message);

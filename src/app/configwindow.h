@@ -61,6 +61,7 @@ public:
     QLineEdit* edArc1 = nullptr;
     QDateEdit* edSaveDate = nullptr;
     QCheckBox* cbxInternalZip = nullptr;
+    QCheckBox* cbxEncryptBackup = nullptr;
     // "Скачать"
     QLineEdit* edFolder = nullptr;
     QToolButton* sbtnDBcatalog = nullptr;

@@ -1,3 +1,4 @@
+#include "app/backuppasswordwindow.h"
 #include "app/desklock.h"
 #include "app/handbookcommands.h"
 #include "app/longlivedwindows.h"
@@ -125,6 +126,9 @@ int main(int argc, char** argv)
     context.desktop = &desktop;
     context.word = &word;
     app::connectHandbooks(context);
+    BackupPasswords backupPasswords;
+    context.askBackupPassword = [&backupPasswords](QWidget* parent) { return backupPasswords.askForPacking(parent); };
+    context.askArchivePassword = &BackupPasswords::askForOpening;
     context.music = &music;
 
     TdmDoctor dmDoctor(*messages);

@@ -116,6 +116,7 @@ void readSettings(const IniFile& ini, AppSettings& s)
     s.SaveDate = saved.isValid() ? saved : s.CurrDate;
     s.SaveDateRead = saved.isValid();
     s.InternalZip = ini.boolValue(kSave, QStringLiteral("InternalZip"), false);
+    s.EncryptBackup = ini.boolValue(kSave, QStringLiteral("EncryptBackup"), false);
     readPaths(ini, s);
 }
 
@@ -202,6 +203,7 @@ void writeConfigKeys(IniFile& ini, const AppSettings& s)
     ini.setInt(kSave, QStringLiteral("Interval"), clampInterval(s.SaveInterval));
     ini.setValue(kSave, QStringLiteral("SaveDate"), toPrintedDate(s.SaveDate));
     ini.setBool(kSave, QStringLiteral("InternalZip"), s.InternalZip);
+    ini.setBool(kSave, QStringLiteral("EncryptBackup"), s.EncryptBackup);
 }
 
 void writeBackupKeys(IniFile& ini, const AppSettings& s)

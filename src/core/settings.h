@@ -42,6 +42,7 @@ struct AppSettings {
     int SaveInterval = 1;
     QDate SaveDate;
     bool InternalZip = false;
+    bool EncryptBackup = false;  // built-in zip backups AES-256 encrypted
 
     // Derived, not in the file.
     QString Dir;               // executable folder, with trailing separator
