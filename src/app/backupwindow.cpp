@@ -336,6 +336,8 @@ bool TfmSaveDB::SaveDB1()
             return runArchiver(program, core::archiverArgumentsIn(arguments, folder, work), work);
         };
     }
+    if (s.EncryptBackup && !askEncryption(job))
+        return false;
     if (!confirmReplacing(targetPath()))
         return false;
     if (ctx_.dm && ctx_.dm->myFDConnection1.isOpen() && !storePendingChanges())
@@ -353,6 +355,22 @@ bool TfmSaveDB::SaveDB1()
         ctx_.messages->error(QStringLiteral("Архив сохранён, но дата архивации не записана в файл настроек: ") + error);
     // A first backup: its date is the start's, which the record already holds.
     s.SaveDateRead = true;
+    return true;
+}
+
+bool TfmSaveDB::askEncryption(data::BackupJob& job)
+{
+    if (job.mode != Mode::InternalZip) {
+        // An unencrypted copy where one was asked for would be a failure passed off as success.
+        ctx_.messages->warning(QStringLiteral("Шифровать копию умеет только внутренний архиватор. Выберите "
+                                              "«Архиватор внутренний» или снимите «Шифровать резервные копии» в "
+                                              "настройках программы."));
+        return false;
+    }
+    const QString password = ctx_.askBackupPassword ? ctx_.askBackupPassword(this) : QString();
+    if (password.isEmpty())
+        return false;
+    job.password = password.toUtf8();
     return true;
 }
 

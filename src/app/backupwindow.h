@@ -63,6 +63,8 @@ private:
     bool SaveDB1();
     bool storePendingChanges();
     bool runJob(data::BackupJob& job);
+    // Encrypted backups: the built-in zip and a password; false when there is none.
+    bool askEncryption(data::BackupJob& job);
 
     AppContext& ctx_;
     QString Flarcdate;  // the built-in zip's base name

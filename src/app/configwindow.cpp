@@ -2,6 +2,7 @@
 
 #include "app/databasedownload.h"
 #include "core/backuprules.h"
+#include "core/passwordhash.h"
 #include "core/settings.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
@@ -124,6 +125,7 @@ TfmConfig::TfmConfig(AppContext& context, QWidget* parent) : QDialog(parent), ct
         }
     });
     connect(download_, &DatabaseDownload::finished, this, &TfmConfig::downloadFinished);
+    download_->askPassword = [this] { return ctx_.askArchivePassword ? ctx_.askArchivePassword(this) : QString(); };
 }
 
 TfmConfig::~TfmConfig() = default;
@@ -144,6 +146,12 @@ QWidget* TfmConfig::generalPage()
     form->addRow(QString(), cbxPass);
     cbxSpellCheck = named(new QCheckBox(QStringLiteral("Проверять орфографию"), page), "cbxSpellCheck");
     form->addRow(QString(), cbxSpellCheck);
+    seLockMinutes = named(new QSpinBox(page), "seLockMinutes");
+    seLockMinutes->setRange(0, core::kMaxLockMinutes);
+    seLockMinutes->setSpecialValueText(QStringLiteral("никогда"));
+    seLockMinutes->setToolTip(QStringLiteral("Без ввода с клавиатуры и мыши столько минут программа закрывается "
+                                             "окном пароля (при включённой защите)"));
+    form->addRow(QStringLiteral("Блокировать через (мин)"), seLockMinutes);
     edSender = edit(page, "edSender");
     form->addRow(QStringLiteral("Направитель (перечислить через запятую)"), edSender);
     edCity = edit(page, "edCity");
@@ -282,6 +290,11 @@ QWidget* TfmConfig::backupPage()
     cbxInternalZip = named(new QCheckBox(QStringLiteral("Внутренний zip-архиватор:"), page), "cbxInternalZip");
     cbxInternalZip->setLayoutDirection(Qt::RightToLeft);
     form->addRow(QString(), cbxInternalZip);
+    cbxEncryptBackup = named(new QCheckBox(QStringLiteral("Шифровать резервные копии:"), page), "cbxEncryptBackup");
+    cbxEncryptBackup->setLayoutDirection(Qt::RightToLeft);
+    cbxEncryptBackup->setToolTip(QStringLiteral("Встроенный архиватор шифрует копию (AES-256) паролем, который "
+                                                "спрашивается при каждой архивации и нигде не хранится"));
+    form->addRow(QString(), cbxEncryptBackup);
     return page;
 }
 
@@ -325,7 +338,11 @@ void TfmConfig::FormShow()
 {
     const core::AppSettings& s = *ctx_.settings;
     cnt = 0;
-    mePassword->setText(s.Pass);
+    // The stored password is a hash: the field shows only what is typed in this showing.
+    mePassword->clear();
+    mePassword->setPlaceholderText(s.Pass.isEmpty() ? QString()
+                                                    : QStringLiteral("задан; пусто — прежний"));
+    seLockMinutes->setValue(s.LockMinutes);
     cbxPass->setChecked(s.Defence);
     cbxSpellCheck->setChecked(s.SpellCheck);
     edSender->setText(s.Senders);
@@ -360,6 +377,7 @@ void TfmConfig::FormShow()
     edArc1->setText(s.Arc1);
     edSaveDate->setDate(s.SaveDate.isValid() ? s.SaveDate : s.CurrDate);
     cbxInternalZip->setChecked(s.InternalZip);
+    cbxEncryptBackup->setChecked(s.EncryptBackup);
     edFolder->setText(s.Dir);
     edFTP->setText(s.Server);
     meDatabase->setText(s.FileInServer);
@@ -385,6 +403,14 @@ void TfmConfig::chooseFolder(QLineEdit* field)
 void TfmConfig::bbtnOK1Click()
 {
     core::AppSettings& s = *ctx_.settings;
+    QString passwordHash = s.Pass;
+    if (!mePassword->text().isEmpty()) {
+        passwordHash = core::hashPassword(mePassword->text());
+        if (passwordHash.isEmpty()) {
+            ctx_.messages->warning(QStringLiteral("Не удалось зашифровать пароль: не хватает памяти. Настройки не сохранены."));
+            return;
+        }
+    }
     s.GraphView = edGraphView->text();
     s.IsExternalGrView = cbxIsExternalGrView->isChecked();
     s.FileGraphTitle = edGraphTitle->text();
@@ -414,9 +440,11 @@ void TfmConfig::bbtnOK1Click()
     s.Outpatients = edOutpatients->text();
     setFolder(s, &core::AppSettings::ReportCatalog, "ReportCatalog", edReportCat->text());
     s.DBCatalog = edDBCat->text();
-    s.Pass = mePassword->text();
+    s.Pass = passwordHash;
+    s.LockMinutes = seLockMinutes->value();
     s.Arc1 = edArc1->text();
     s.InternalZip = cbxInternalZip->isChecked();
+    s.EncryptBackup = cbxEncryptBackup->isChecked();
     s.SaveInterval = seSaveInterval->value();
     setFolder(s, &core::AppSettings::ArcCatalog, "ArcCatalog", edArcCatalog->text());
     setFolder(s, &core::AppSettings::DocCatalog, "DocCatalog", edDocCat->text());
@@ -467,7 +495,11 @@ void TfmConfig::downloadFinished(bool ok, const QString& message)
     bbtnStopDownload->setEnabled(false);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
-    if (ok)
+    if (ok && download_->wasEncrypted())
+        ctx_.messages->information(QStringLiteral("Архив зашифрован паролем резервной копии и проверен. Распакуйте его "
+                                                  "программой 7-Zip (7z x, она спросит пароль) и замените файл "
+                                                  "main.sqlite при закрытой программе."));
+    else if (ok)
         ctx_.messages->information(QStringLiteral("Разархивируйте и замените файл main.sqlite."));
     else
         ctx_.messages->error(message);

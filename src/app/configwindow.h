@@ -26,6 +26,7 @@ public:
     QToolButton* sbtnViewPass = nullptr;
     QCheckBox* cbxPass = nullptr;
     QCheckBox* cbxSpellCheck = nullptr;
+    QSpinBox* seLockMinutes = nullptr;
     QLineEdit* edSender = nullptr;
     QLineEdit* edCity = nullptr;
     QLineEdit* edOutpatients = nullptr;
@@ -61,6 +62,7 @@ public:
     QLineEdit* edArc1 = nullptr;
     QDateEdit* edSaveDate = nullptr;
     QCheckBox* cbxInternalZip = nullptr;
+    QCheckBox* cbxEncryptBackup = nullptr;
     // "Скачать"
     QLineEdit* edFolder = nullptr;
     QToolButton* sbtnDBcatalog = nullptr;

@@ -163,11 +163,21 @@ void DatabaseDownload::verify()
     // Reading a large archive back takes seconds: off the window's thread.
     auto fault = std::make_shared<QString>();
     const QString path = file_->fileName();
+    const QString entry = QString::fromLatin1(core::kBackupCopyName);
+    QByteArray password;
+    encrypted_ = data::isEntryEncrypted(path, entry);
+    if (encrypted_) {
+        password = (askPassword ? askPassword() : QString()).toUtf8();
+        if (password.isEmpty())
+            return fail(QStringLiteral("Архив зашифрован: без пароля резервной копии его не проверить, файл не "
+                                       "сохранён."));
+        if (!data::passwordOpensEntry(path, entry, password))
+            return fail(QStringLiteral("Неверный пароль архива: файл не сохранён."));
+    }
     stopVerifying_ = false;
-    verifier_ = QThread::create([this, path, fault] {
+    verifier_ = QThread::create([this, path, entry, password, fault] {
         try {
-            data::checkArchiveEntry(path, QString::fromLatin1(core::kBackupCopyName),
-                                    [this](double) { return !stopVerifying_.load(); });
+            data::checkArchiveEntry(path, entry, [this](double) { return !stopVerifying_.load(); }, password);
             data::syncFile(path);
         } catch (const std::exception& e) {
             *fault = data::errorText(e);

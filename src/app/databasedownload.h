@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -32,6 +33,10 @@ public:
     bool start(const QUrl& url, const QString& target);
     void cancel();
     bool isRunning() const;
+    // An encrypted archive is opened with the password this asks for (empty: given up).
+    std::function<QString()> askPassword;
+    // The last archive received was encrypted.
+    bool wasEncrypted() const { return encrypted_; }
 
 signals:
     void progress(qint64 received, qint64 total);  // total -1 when the server did not say
@@ -57,5 +62,6 @@ private:
     bool timedOut_ = false;
     bool cancelled_ = false;
     bool writeFailed_ = false;
+    bool encrypted_ = false;
     qint64 received_ = 0;
 };

@@ -2,11 +2,14 @@
 #include "data/spellwords.h"
 #include "platform/hunspellspeller.h"
 #include "widgets/spellservice.h"
+#include "app/backuppasswordwindow.h"
+#include "app/desklock.h"
 #include "app/handbookcommands.h"
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
 #include "app/programfolder.h"
 #include "app/startup.h"
+#include "core/privatefiles.h"
 #include "data/datamodule.h"
 #include "platform/desktop.h"
 #include "platform/instancelock.h"
@@ -75,6 +78,7 @@ void saveScreenshot(QWidget& window, const QString& path)
 
 int main(int argc, char** argv)
 {
+    core::keepNewFilesPrivate();
     QApplication app(argc, argv);
     useRussianLocale(app);
     const QStringList arguments = app.arguments();
@@ -125,6 +129,9 @@ int main(int argc, char** argv)
     context.desktop = &desktop;
     context.word = &word;
     app::connectHandbooks(context);
+    BackupPasswords backupPasswords;
+    context.askBackupPassword = [&backupPasswords](QWidget* parent) { return backupPasswords.askForPacking(parent); };
+    context.askArchivePassword = &BackupPasswords::askForOpening;
     context.music = &music;
 
     TdmDoctor dmDoctor(*messages);
@@ -139,6 +146,9 @@ int main(int argc, char** argv)
     dmDoctor.onDocumentCounterReset = [&mainWindow] { mainWindow.settings().nmb1 = 0; };
     context.showAllDiaryRecords = [&mainWindow] { mainWindow.showAllDiaryRecords(); };
     LongLivedWindows longLived(context, mainWindow);
+    app::DeskLock deskLock(mainWindow.settings());
+    mainWindow.windows.lock = [&deskLock] { deskLock.lockNow(); };
+    mainWindow.enableWindowCommands();
     mainWindow.show();
     if (!screenshotPath.isEmpty()) {
         QTimer::singleShot(500, &mainWindow, [&mainWindow, screenshotPath] {

@@ -77,6 +77,7 @@ void TfmMain::buildCommands()
         {help, "Центры медицины", "N5", K(Qt::Key_F10), "tbtnCenter", "Центры медицины", Bar::Main, &TfmMain::N5Click, false, "centres"},
         {help, "Медицина в Интернете", "mnTherapy", K(), nullptr, nullptr, Bar::None, &TfmMain::mnTherapyClick, false, "internet"},
         {program, "Настройка ", "mnConfiguration", K(), "tbtnConfig", "Настройка программы", Bar::Main, &TfmMain::mnConfigurationClick, false, "settings"},
+        {program, "Заблокировать", "mnLock", K(Qt::CTRL | Qt::Key_L), nullptr, nullptr, Bar::None, &TfmMain::mnLockClick, false, "lock"},
         {program, "Системная информация", "mnSys", K(), nullptr, nullptr, Bar::None, &TfmMain::mnSysClick, false, "system-info"},
         {program, "Справочник ", "mnHelp1", K(), nullptr, nullptr, Bar::None, &TfmMain::mnHelp1Click, true, "help"},
         {program, "О программе...", "mnAbout", K(), nullptr, nullptr, Bar::None, &TfmMain::mnAboutClick, false, "about"},
@@ -197,5 +198,6 @@ void TfmMain::enableWindowCommands()
     setCommandEnabled("N5", "tbtnCenter", db && bool(ctx_.showCentres));
     setCommandEnabled("mnTherapy", nullptr, db && bool(ctx_.showInternetAddresses));
     setCommandEnabled("mnFullTextSeek", nullptr, db && bool(windows.fullTextSeek));
+    setCommandEnabled("mnLock", nullptr, settings_.Defence && bool(windows.lock));
     DBComboBoxEh1->setEnabled(db);
 }

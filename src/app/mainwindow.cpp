@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "core/dates.h"
 #include "core/inifile.h"
+#include "core/privatefiles.h"
 #include "core/version.h"
 #include "platform/desktop.h"
 #include "widgets/filedialogservice.h"
@@ -679,6 +680,13 @@ void TfmMain::mnConfigurationClick()
 {
     TfmConfig window(ctx_, this);
     window.exec();
+    enableWindowCommands();  // the lock follows "Включить защиту"
+}
+
+void TfmMain::mnLockClick()
+{
+    if (windows.lock)
+        windows.lock();
 }
 
 void TfmMain::mnSysClick()
@@ -686,6 +694,10 @@ void TfmMain::mnSysClick()
     TfmSys window(settings_.Dir, this);
     if (ctx_.spell)
         window.addRow(QStringLiteral("Проверка орфографии"), ctx_.spell->status());
+    window.addRow(QStringLiteral("Доступ к базе данных"),
+                  core::readableByOtherAccounts(settings_.DataBaseFullPath)
+                      ? QStringLiteral("файл могут читать другие пользователи компьютера")
+                      : QStringLiteral("только владелец"));
     window.exec();
 }
 

@@ -55,6 +55,7 @@ public:
         std::function<void()> pictures;  // the document viewer
         std::function<void()> seek;      // the patient search
         std::function<void()> fullTextSeek;
+        std::function<void()> lock;  // covers every window until the password is typed
     };
     Windows windows;
     // Enables the commands of the windows set in `windows`.
@@ -102,6 +103,7 @@ public slots:
     void mnSaveClick();
     void mnConfigurationClick();
     void mnSysClick();
+    void mnLockClick();
     void mnAboutClick();
     void mnFullTextSeekClick();
     void DBComboBoxEh1Change(int index);

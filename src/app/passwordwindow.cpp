@@ -1,5 +1,7 @@
 #include "app/passwordwindow.h"
 
+#include "core/passwordhash.h"
+
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,7 +37,7 @@ TfmPassword::TfmPassword(QString expectedPassword, QWidget* parent)
 
 void TfmPassword::BitBtn1Click()
 {
-    if (Password->text() == psw)
+    if (core::passwordMatches(Password->text(), psw))
         accept();
     else
         reject();

@@ -4,7 +4,8 @@
 class QLineEdit;
 class QPushButton;
 
-// Start password: accepted only for the exact text (case-sensitive, blanks count). Any other
+// Start password: accepted only for the exact text (case-sensitive, blanks count), checked
+// against the stored hash. Any other
 // way out, the wrong text or the window manager's close, rejects and start-up ends silently.
 class TfmPassword : public QDialog {
     Q_OBJECT

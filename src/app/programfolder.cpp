@@ -17,7 +17,8 @@ bool copyWhole(const QString& from, const QString& to)
     QFile::remove(part);
     if (!QFile::copy(from, part))
         return false;
-    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The shipped files are readable by all; the physician's copies are not.
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner);
     if (!QFile::rename(part, to)) {
         QFile::remove(part);
         return false;

@@ -2,11 +2,13 @@
 
 #include "app/passwordwindow.h"
 #include "core/inifile.h"
+#include "core/passwordhash.h"
 #include "core/settings.h"
 #include "widgets/messageservice.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <optional>
 
@@ -23,6 +25,24 @@ std::optional<core::IniFile> loadIni(const QString& iniPath)
     if (!QFileInfo::exists(iniPath) || !ini.load(iniPath))
         return std::nullopt;
     return ini;
+}
+
+// A password written as plain text (by hand, or by an older version) is replaced by its hash
+// once it has been typed right; every other line of the file stays as it was.
+void replacePlainPassword(core::IniFile ini, const QString& iniPath, widgets::MessageService& messages)
+{
+    const QString typed = ini.value(QStringLiteral("System"), QStringLiteral("Pass"));
+    const QString hash = core::hashPassword(typed);
+    QString error;
+    if (hash.isEmpty())
+        error = QStringLiteral("не хватает памяти");
+    else
+        ini.setValue(QStringLiteral("System"), QStringLiteral("Pass"), hash);
+    if (!hash.isEmpty() && ini.save(iniPath, &error))
+        return;
+    messages.warning(QStringLiteral("Пароль в файле %1 хранится открытым текстом: не удалось заменить его "
+                                    "защищённой записью (%2).")
+                         .arg(QDir::toNativeSeparators(iniPath), error));
 }
 
 }  // namespace
@@ -45,9 +65,15 @@ StartCheck checkConfigurationAndPassword(const QString& programDir, widgets::Mes
         messages.warning(kNoConfiguration);
         return StartCheck::NoConfiguration;
     }
-    return askPassword(again->value(QStringLiteral("System"), QStringLiteral("Pass")))
-               ? StartCheck::Run
-               : StartCheck::WrongPassword;
+    const QString stored = again->value(QStringLiteral("System"), QStringLiteral("Pass"));
+    if (!askPassword(stored)) {
+        // A script trying passwords one after another gets one a second at most.
+        QThread::sleep(1);
+        return StartCheck::WrongPassword;
+    }
+    if (!stored.isEmpty() && !core::isPasswordHash(stored))
+        replacePlainPassword(*again, iniPath, messages);
+    return StartCheck::Run;
 }
 
 void warnOfDatabaseFallback(const QString& programDir, widgets::MessageService& messages)
@@ -65,9 +91,9 @@ void warnOfDatabaseFallback(const QString& programDir, widgets::MessageService& 
         messages.warning(warning);
 }
 
-bool askPasswordInWindow(const QString& expected)
+bool askPasswordInWindow(const QString& stored)
 {
-    TfmPassword window(expected);
+    TfmPassword window(stored);
     return window.exec() == QDialog::Accepted;
 }
 

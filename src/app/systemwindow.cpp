@@ -32,7 +32,6 @@ TfmSys::TfmSys(const QString& drivePath, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(vlSys);
     FormCreate(drivePath);
-    setFixedSize(620, 300);
 }
 
 QList<QPair<QString, QString>> TfmSys::rows(const platform::SystemInfo& info)
@@ -55,22 +54,22 @@ QList<QPair<QString, QString>> TfmSys::rows(const platform::SystemInfo& info)
 void TfmSys::FormCreate(const QString& drivePath)
 {
     vlSys->setColumnWidth(0, 165);
-    const auto values = rows(platform::readSystemInfo(drivePath));
-    vlSys->setRowCount(int(values.size()));
-    for (int i = 0; i < values.size(); ++i)
-        setRow(i, values[i].first, values[i].second);
+    for (const auto& [key, value] : rows(platform::readSystemInfo(drivePath)))
+        addRow(key, value);
 }
 
-void TfmSys::addRow(const QString& name, const QString& value)
+void TfmSys::addRow(const QString& key, const QString& value)
 {
-    vlSys->setRowCount(vlSys->rowCount() + 1);
-    setRow(vlSys->rowCount() - 1, name, value);
-}
-
-void TfmSys::setRow(int row, const QString& name, const QString& text)
-{
-    vlSys->setItem(row, 0, new QTableWidgetItem(name));
-    auto* value = new QTableWidgetItem(text);
-    value->setToolTip(text);
-    vlSys->setItem(row, 1, value);
+    const int row = vlSys->rowCount();
+    vlSys->insertRow(row);
+    vlSys->setItem(row, 0, new QTableWidgetItem(key));
+    auto* item = new QTableWidgetItem(value);
+    item->setToolTip(value);
+    vlSys->setItem(row, 1, item);
+    // Every row in sight: the window grows with what the program adds.
+    int height = vlSys->horizontalHeader()->sizeHint().height() + 2 * vlSys->frameWidth();
+    for (int r = 0; r < vlSys->rowCount(); ++r)
+        height += vlSys->rowHeight(r);
+    vlSys->setMinimumHeight(height);
+    setFixedSize(620, sizeHint().height());
 }

@@ -16,10 +16,9 @@ public:
 
     // The eight rows (key, value) for the figures read.
     static QList<QPair<QString, QString>> rows(const platform::SystemInfo& info);
-    // A row of the program's own (what the spelling check works with).
-    void addRow(const QString& name, const QString& value);
+    // One more row below the figures, for what the program itself has to say.
+    void addRow(const QString& key, const QString& value);
 
 private:
     void FormCreate(const QString& drivePath);
-    void setRow(int row, const QString& name, const QString& text);
 };

@@ -77,6 +77,7 @@ void readSettings(const IniFile& ini, AppSettings& s)
 {
     s.Defence = ini.boolValue(kSystem, QStringLiteral("Defence"), false);
     s.Pass = ini.value(kSystem, QStringLiteral("Pass"));
+    s.LockMinutes = qBound(0, ini.intValue(kSystem, QStringLiteral("LockMinutes"), 10), kMaxLockMinutes);
     s.DataBase = ini.value(kSystem, QStringLiteral("DataBase"));
     s.GraphView = ini.value(kSystem, QStringLiteral("GraphView"));
     s.IsExternalGrView = ini.boolValue(kSystem, QStringLiteral("IsExternalGrView"), false);
@@ -118,6 +119,7 @@ void readSettings(const IniFile& ini, AppSettings& s)
     s.SaveDate = saved.isValid() ? saved : s.CurrDate;
     s.SaveDateRead = saved.isValid();
     s.InternalZip = ini.boolValue(kSave, QStringLiteral("InternalZip"), false);
+    s.EncryptBackup = ini.boolValue(kSave, QStringLiteral("EncryptBackup"), false);
     readPaths(ini, s);
 }
 
@@ -168,6 +170,7 @@ void writeConfigKeys(IniFile& ini, const AppSettings& s)
     ini.setValue(kSystem, QStringLiteral("GraphView"), s.GraphView);
     ini.setValue(kSystem, QStringLiteral("Pass"), s.Pass);
     ini.setBool(kSystem, QStringLiteral("Defence"), s.Defence);
+    ini.setInt(kSystem, QStringLiteral("LockMinutes"), qBound(0, s.LockMinutes, kMaxLockMinutes));
     ini.setBool(kSystem, QStringLiteral("IsExternalGrView"), s.IsExternalGrView);
     writePath(ini, s, "DocCatalog");
     writePath(ini, s, "DBCatalog");
@@ -204,6 +207,7 @@ void writeConfigKeys(IniFile& ini, const AppSettings& s)
     ini.setInt(kSave, QStringLiteral("Interval"), clampInterval(s.SaveInterval));
     ini.setValue(kSave, QStringLiteral("SaveDate"), toPrintedDate(s.SaveDate));
     ini.setBool(kSave, QStringLiteral("InternalZip"), s.InternalZip);
+    ini.setBool(kSave, QStringLiteral("EncryptBackup"), s.EncryptBackup);
 }
 
 void writeBackupKeys(IniFile& ini, const AppSettings& s)

@@ -11,7 +11,8 @@ class IniFile;
 struct AppSettings {
     // [System]
     bool Defence = false;
-    QString Pass;
+    QString Pass;              // the start password's hash (an older file: plain text)
+    int LockMinutes = 10;      // idle minutes before the program locks; 0 never
     QString DataBase;
     QString DBCatalog;
     QString DocCatalog;
@@ -42,6 +43,7 @@ struct AppSettings {
     int SaveInterval = 1;
     QDate SaveDate;
     bool InternalZip = false;
+    bool EncryptBackup = false;  // built-in zip backups AES-256 encrypted
 
     // Derived, not in the file.
     QString Dir;               // executable folder, with trailing separator
@@ -57,6 +59,7 @@ struct AppSettings {
 };
 
 inline constexpr const char* kIniFileName = "Nimbrel.ini";
+inline constexpr int kMaxLockMinutes = 999;
 
 // Reads every key with its default. A missing or unreadable "SaveDate" reads as `currDate`,
 // so a first run does not force a backup. The folders (DBCatalog, DocCatalog, ReportCatalog,

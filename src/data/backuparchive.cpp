@@ -41,6 +41,12 @@ QString zipReason(zip_error_t* error)
         return QStringLiteral("файл не найден");
     case ZIP_ER_MEMORY:
         return QStringLiteral("недостаточно памяти");
+    case ZIP_ER_NOPASSWD:
+        return QStringLiteral("архив зашифрован, нужен пароль");
+    case ZIP_ER_WRONGPASSWD:
+        return QStringLiteral("неверный пароль архива");
+    case ZIP_ER_ENCRNOTSUPP:
+        return QStringLiteral("такое шифрование архива не поддерживается");
     default:
         break;
     }
@@ -72,8 +78,10 @@ struct ZipCallbacks {
 }  // namespace
 
 void packFile(const QString& file, const QString& entryName, const QString& archive, int level,
-              const std::function<bool(double)>& progress)
+              const std::function<bool(double)>& progress, const QByteArray& password)
 {
+    if (!password.isEmpty() && !zip_encryption_method_supported(ZIP_EM_AES_256, 1))
+        throw DbError(QStringLiteral("Библиотека zip этой системы не умеет шифровать архивы (AES-256)."));
     zip_t* za = openZip(archive, ZIP_CREATE | ZIP_TRUNCATE, QStringLiteral("Не удалось создать архив ") + archive);
     auto discard = [za](const QString& what) {
         const QString reason = zipReason(zip_get_error(za));
@@ -90,6 +98,9 @@ void packFile(const QString& file, const QString& entryName, const QString& arch
     }
     if (zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) < 0)
         discard(QStringLiteral("Не удалось задать сжатие"));
+    if (!password.isEmpty()
+        && zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_AES_256, password.constData()) < 0)
+        discard(QStringLiteral("Не удалось задать шифрование"));
     ZipCallbacks callbacks{&progress};
     if (progress) {
         zip_register_progress_callback_with_state(
@@ -121,7 +132,8 @@ struct EntryData {
 };
 
 // Reads the entry to its end; libzip itself checks the stored CRC when it reaches the end.
-EntryData readEntry(const QString& archive, const QString& entryName, const std::function<bool(double)>& progress)
+EntryData readEntry(const QString& archive, const QString& entryName, const std::function<bool(double)>& progress,
+                    const QByteArray& password)
 {
     zip_t* za = openZip(archive, ZIP_RDONLY | ZIP_CHECKCONS, QStringLiteral("Архив не читается ") + archive);
     std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, zip_close);
@@ -132,7 +144,8 @@ EntryData readEntry(const QString& archive, const QString& entryName, const std:
         throw DbError(broken + QStringLiteral("нет файла ") + entryName);
     if (!(data.stat.valid & ZIP_STAT_SIZE) || !(data.stat.valid & ZIP_STAT_CRC))
         throw DbError(broken + QStringLiteral("не указаны размер и контрольная сумма файла ") + entryName);
-    zip_file_t* entry = zip_fopen_index(za, data.stat.index, 0);
+    zip_file_t* entry = password.isEmpty() ? zip_fopen_index(za, data.stat.index, 0)
+                                           : zip_fopen_index_encrypted(za, data.stat.index, 0, password.constData());
     if (!entry)
         throw DbError(broken + zipReason(zip_get_error(za)));
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entryCloser(entry, zip_fclose);
@@ -157,17 +170,48 @@ EntryData readEntry(const QString& archive, const QString& entryName, const std:
 }  // namespace
 
 void verifyArchive(const QString& archive, const QString& entryName, qint64 expectedSize, quint32 expectedCrc,
-                   const std::function<bool(double)>& progress)
+                   const std::function<bool(double)>& progress, const QByteArray& password)
 {
-    const EntryData data = readEntry(archive, entryName, progress);
+    const EntryData data = readEntry(archive, entryName, progress, password);
     if (data.size != expectedSize || data.crc != expectedCrc)
         throw DbError(QStringLiteral("Архив повреждён: ") + archive +
                       QStringLiteral(": размер или контрольная сумма не совпадают с копией базы"));
 }
 
-void checkArchiveEntry(const QString& archive, const QString& entryName, const std::function<bool(double)>& progress)
+void checkArchiveEntry(const QString& archive, const QString& entryName, const std::function<bool(double)>& progress,
+                       const QByteArray& password)
 {
-    readEntry(archive, entryName, progress);
+    readEntry(archive, entryName, progress, password);
+}
+
+bool isEntryEncrypted(const QString& archive, const QString& entryName)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
+    if (!za)
+        return false;
+    std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, zip_close);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    return zip_stat(za, entryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8, &stat) == 0
+           && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+}
+
+bool passwordOpensEntry(const QString& archive, const QString& entryName, const QByteArray& password)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
+    if (!za)
+        return false;
+    std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, zip_close);
+    const zip_int64_t index = zip_name_locate(za, entryName.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+    if (index < 0)
+        return false;
+    zip_file_t* entry = zip_fopen_index_encrypted(za, zip_uint64_t(index), 0, password.constData());
+    if (!entry)
+        return false;
+    zip_fclose(entry);
+    return true;
 }
 
 quint32 fileCrc32(const QString& path, const std::function<bool()>& keepGoing)

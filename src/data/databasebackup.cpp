@@ -66,7 +66,8 @@ QString internalZip(const BackupJob& job, BackupProgress& progress, const Backup
     });
     progress.setStage(QStringLiteral("Сжатие архива..."));
     try {
-        packFile(snapshot, QString::fromLatin1(core::kBackupCopyName), packed, job.level, Span{progress, 150, 850});
+        packFile(snapshot, QString::fromLatin1(core::kBackupCopyName), packed, job.level, Span{progress, 150, 850},
+                 job.password);
     } catch (...) {
         progress.cancel();
         checked.wait();
@@ -81,7 +82,7 @@ QString internalZip(const BackupJob& job, BackupProgress& progress, const Backup
     progress.setStage(QStringLiteral("Проверка архива..."));
     const quint32 crc = checked.get();
     verifyArchive(packed, QString::fromLatin1(core::kBackupCopyName), QFileInfo(snapshot).size(), crc,
-                  Span{progress, 850, 1000});
+                  Span{progress, 850, 1000}, job.password);
     const QString archive = QDir(job.folder).filePath(name);
     moveInto(packed, archive, job);
     return archive;

@@ -26,6 +26,9 @@ struct BackupJob {
     // file, packs far worse than the records and is rebuilt when the restored file is first
     // opened. The plain copy keeps it (leaving it out would not make the file smaller).
     bool withoutSearchIndex = true;
+    // Built-in zip: the entry AES-256 encrypted with this password and read back with it;
+    // empty: not encrypted. Never written anywhere.
+    QByteArray password;
 };
 
 struct BackupOutcome {

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 #include <functional>
 
 namespace core {
@@ -46,4 +48,8 @@ struct AppContext {
     // Moves the patient list to `patient` and opens the diary on `record` (the patient card
     // when record is 0): a hit of the full-text search.
     std::function<void(qint64 patient, qint64 record)> openSearchHit;
+    // The password of an encrypted backup, asked of the physician (kept for this run only);
+    // and the one an encrypted archive is opened with. Empty: the physician gave up.
+    std::function<QString(QWidget* parent)> askBackupPassword;
+    std::function<QString(QWidget* parent)> askArchivePassword;
 };

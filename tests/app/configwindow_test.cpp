@@ -2,6 +2,7 @@
 #include "app/configwindow.h"
 #include "backupfixture.h"
 #include "core/inifile.h"
+#include "core/passwordhash.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -27,7 +28,8 @@ core::IniFile writtenIni(const BackupFixture& f)
 TEST(SettingsWindow, ShowsTheRecordOnSixTabs)
 {
     BackupFixture f;
-    f.settings.Pass = QStringLiteral("секрет");
+    f.settings.Pass = core::hashPassword(QStringLiteral("секрет"));
+    f.settings.LockMinutes = 7;
     f.settings.IsExternalGrView = false;
     f.settings.FileInServer = QStringLiteral("main.zip");
     TfmConfig window(f.context);
@@ -37,10 +39,13 @@ TEST(SettingsWindow, ShowsTheRecordOnSixTabs)
     for (int i = 0; i < window.pcConfig->count(); ++i)
         tabs << window.pcConfig->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Общий", "Каталоги", "Заголовок отчета", "Подпись в отчете", "Архивация ", "Скачать"}));
-    EXPECT_EQ(window.mePassword->text(), "секрет");
+    // The stored password is never shown: "Показать" shows only what is typed now.
+    EXPECT_EQ(window.mePassword->text(), "");
     EXPECT_EQ(window.mePassword->echoMode(), QLineEdit::Password);
     window.sbtnViewPass->click();
     EXPECT_EQ(window.mePassword->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(window.mePassword->text(), "");
+    EXPECT_EQ(window.seLockMinutes->value(), 7);
     window.sbtnPass1->click();
     EXPECT_EQ(window.meDatabase->echoMode(), QLineEdit::Normal);
     EXPECT_FALSE(window.edGraphView->isEnabled());
@@ -91,6 +96,7 @@ TEST(SettingsWindow, SaveWritesEveryKeyAndKeepsTheRestOfTheFile)
     window.cbxInternalZip->setChecked(false);
     window.cbxSpellCheck->setChecked(false);
     window.seSaveInterval->setValue(365);
+    window.seLockMinutes->setValue(5);
     window.edSaveDate->setDate(QDate(2026, 5, 4));
     window.bbtnOK1->click();
     ASSERT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join('\n').toStdString();
@@ -98,7 +104,7 @@ TEST(SettingsWindow, SaveWritesEveryKeyAndKeepsTheRestOfTheFile)
 
     const core::IniFile ini = writtenIni(f);
     const std::tuple<const char*, const char*, const char*> keys[] = {
-        {"System", "Pass", "пароль"},          {"System", "Defence", "1"},        {"System", "Senders", "врачи, СМИ"},
+        {"System", "LockMinutes", "5"},        {"System", "Defence", "1"},        {"System", "Senders", "врачи, СМИ"},
         {"System", "City", "Тверь"},           {"System", "Outpatients", "1,2"},  {"System", "GraphView", "eog"},
         {"System", "IsExternalGrView", "1"},   {"System", "DocCatalog", "/d/"},   {"System", "DBCatalog", "/db/"},
         {"System", "DataBase", "b.sqlite"},    {"System", "Server", "https://h/db"}, {"System", "FileInServer", "base.zip"},
@@ -117,9 +123,26 @@ TEST(SettingsWindow, SaveWritesEveryKeyAndKeepsTheRestOfTheFile)
     for (const auto& [section, key, value] : keys)
         EXPECT_EQ(ini.value(section, key), QString::fromUtf8(value)) << section << "/" << key;
     EXPECT_TRUE(f.iniText().startsWith("; kept as it is\n"));
+    // The password only as its hash: the file holds no trace of the text.
+    EXPECT_TRUE(core::passwordMatches(QStringLiteral("пароль"), ini.value("System", "Pass")));
+    EXPECT_FALSE(f.iniText().contains("пароль"));
+    EXPECT_EQ(f.settings.Pass, ini.value("System", "Pass"));
     EXPECT_EQ(f.settings.ArcCatalog, "/arc/");
     EXPECT_EQ(f.settings.SaveInterval, 365);
     EXPECT_EQ(f.settings.SaveDate, QDate(2026, 5, 4));
+}
+
+TEST(SettingsWindow, AnEmptyPasswordFieldKeepsTheStoredPassword)
+{
+    BackupFixture f;
+    const QString stored = core::hashPassword(QStringLiteral("секрет"));
+    f.settings.Pass = stored;
+    TfmConfig window(f.context);
+    window.show();
+    window.bbtnOK1->click();
+    ASSERT_TRUE(f.messages.shown.isEmpty()) << f.messages.texts().join('\n').toStdString();
+    EXPECT_EQ(f.settings.Pass, stored);
+    EXPECT_EQ(writtenIni(f).value("System", "Pass"), stored);
 }
 
 TEST(SettingsWindow, EmptyArchiveFolderCancelAndAFileThatCannotBeWritten)

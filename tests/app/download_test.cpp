@@ -21,14 +21,14 @@
 namespace {
 
 // A zip archive holding `content` as `entry`, made by the program's own zip writer.
-QByteArray zipOf(const QByteArray& content, const QString& entry)
+QByteArray zipOf(const QByteArray& content, const QString& entry, const QByteArray& password = {})
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("content"));
     QFile out(file);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
     out.close();
-    data::packFile(file, entry, dir.filePath(QStringLiteral("a.zip")), 1);
+    data::packFile(file, entry, dir.filePath(QStringLiteral("a.zip")), 1, {}, password);
     return testsupport::readAll(dir.filePath(QStringLiteral("a.zip")));
 }
 
@@ -40,6 +40,7 @@ public:
     QByteArray text;  // no zip at all
     QByteArray otherEntry;
     QByteArray damaged;  // one byte of the packed data changed
+    QByteArray encrypted;  // an encrypted backup
     int requests = 0;
 
     TestServer()
@@ -48,6 +49,7 @@ public:
             text += "patient " + QByteArray::number(i) + "\n";
         file = zipOf(text, QStringLiteral("main.sqlite"));
         otherEntry = zipOf(text, QStringLiteral("readme.txt"));
+        encrypted = zipOf(text, QStringLiteral("main.sqlite"), "Тайна 7!");
         damaged = file;
         damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
         server_.listen(QHostAddress::LocalHost);
@@ -84,6 +86,8 @@ private:
             socket->write(head("200 OK", file.size() * 2 / 3) + file.left(file.size() * 2 / 3));
         } else if (path == "/db/other.zip") {
             socket->write(head("200 OK", otherEntry.size()) + otherEntry);
+        } else if (path == "/db/secret.zip") {
+            socket->write(head("200 OK", encrypted.size()) + encrypted);
         } else if (path == "/db/damaged.zip") {
             socket->write(head("200 OK", damaged.size()) + damaged);
         } else if (path == "/db/slow.zip") {
@@ -195,4 +199,20 @@ TEST(Download, StopLeavesNoFile)
     ASSERT_TRUE(waitUntil([&] { return !f.messages.shown.isEmpty(); }));
     EXPECT_EQ(f.messages.shown.last().text, "Загрузка прервана.");
     EXPECT_EQ(f.files(), QStringList());
+}
+
+// An encrypted backup is opened with the backup password: a wrong one, or none, says so and keeps
+// nothing; the right one keeps the archive and says how to unpack it.
+TEST(Download, AnEncryptedArchiveIsCheckedWithItsPassword)
+{
+    DownloadFixture f;
+    QStringList typed = {QString(), QStringLiteral("тайна 7!"), QStringLiteral("Тайна 7!")};
+    f.context.askArchivePassword = [&typed](QWidget*) { return typed.takeFirst(); };
+    EXPECT_EQ(f.download(QStringLiteral("secret.zip")),
+              "Архив зашифрован: без пароля резервной копии его не проверить, файл не сохранён.");
+    EXPECT_EQ(f.download(QStringLiteral("secret.zip")), "Неверный пароль архива: файл не сохранён.");
+    EXPECT_TRUE(f.files().isEmpty()) << f.files().join(' ').toStdString();
+    EXPECT_TRUE(f.download(QStringLiteral("secret.zip")).startsWith("Архив зашифрован паролем резервной копии и проверен."));
+    EXPECT_EQ(f.files(), QStringList{"secret.zip"});
+    EXPECT_TRUE(typed.isEmpty());
 }

@@ -64,7 +64,7 @@ TEST(MainWindowFrame, CaptionMenusShortcutsAndStatusBar)
               (QStringList{"Калькуляторы", "МКБ-10", "Рецепт ", "Календарь", "-", "Рекомендации", "Фармакология", "-",
                            "Центры медицины", "Медицина в Интернете"}));
     EXPECT_EQ(menuTexts(menus[5]->menu()),
-              (QStringList{"Настройка ", "Системная информация", "Справочник ", "-", "О программе..."}));
+              (QStringList{"Настройка ", "Заблокировать", "Системная информация", "Справочник ", "-", "О программе..."}));
 
     const std::pair<const char*, QKeySequence> shortcuts[] = {
         {"mnEditPntData", QKeySequence(Qt::Key_F2)}, {"mnEditData", QKeySequence(Qt::Key_F3)},
@@ -73,7 +73,7 @@ TEST(MainWindowFrame, CaptionMenusShortcutsAndStatusBar)
         {"mnRecept", QKeySequence(Qt::Key_F8)}, {"mnCureSyndroms", QKeySequence(Qt::Key_F9)},
         {"N5", QKeySequence(Qt::Key_F10)}, {"mnPics", QKeySequence(Qt::CTRL | Qt::Key_G)},
         {"mnHyst", QKeySequence(Qt::CTRL | Qt::Key_H)}, {"mnSave", QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {"mnFullTextSeek", QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {"mnFullTextSeek", QKeySequence(Qt::CTRL | Qt::Key_F)}, {"mnLock", QKeySequence(Qt::CTRL | Qt::Key_L)},
         {"mnExit", QKeySequence(Qt::ALT | Qt::Key_X)},
     };
     for (const auto& [name, keys] : shortcuts) {

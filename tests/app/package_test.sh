@@ -35,9 +35,10 @@ mkdir -p "$home"
 runtime="$work/run"
 mkdir -m 700 "$runtime"
 status=0
-env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
+(umask 000
+ env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
     QUORVALE_MESSAGE_LOG="$work/messages.log" timeout 120 \
-    "$root/usr/bin/quorvale" --screenshot "$work/main-window.png" || status=$?
+    "$root/usr/bin/quorvale" --screenshot "$work/main-window.png") || status=$?
 [ "$status" -eq 0 ] || { echo "the unpacked program ended with status $status" >&2; exit 1; }
 if [ -s "$work/messages.log" ]; then
   echo "the program said:" >&2
@@ -49,6 +50,12 @@ for f in main.sqlite Nimbrel.ini nimbrel.pdf docs reports backup; do
   [ -e "$own/$f" ] || { echo "missing in the per-user folder: $f" >&2; exit 1; }
 done
 [ ! -e "$own/quorvale" ] || { echo "the program itself was copied" >&2; exit 1; }
+# The shipped files are for everyone; what the first start made is the user's alone, whatever
+# the umask (this start ran under the test's own).
+shared=$(find "$root/usr/lib/quorvale" -type f ! -perm -0444)
+[ -z "$shared" ] || { echo "shipped files not readable by every user: $shared" >&2; exit 1; }
+open_to_others=$(find "$home/.local/share" "$own" \( -type f -perm /0077 \) -o \( -type d -perm /0077 \))
+[ -z "$open_to_others" ] || { echo "readable by other accounts: $open_to_others" >&2; exit 1; }
 [ -s "$work/main-window.png" ] || { echo "no main window was shown" >&2; exit 1; }
 [ "$(sqlite3 "$own/main.sqlite" "select count(*) from sqlite_master where name in ('fdata_fts', 'fmain_fts')")" = 2 ]
 [ "$(sqlite3 "$own/main.sqlite" "select count(*) from sqlite_master where name = 'spellword'")" = 1 ]

@@ -1,9 +1,11 @@
 #include "app/passwordwindow.h"
 #include "app/startup.h"
+#include "core/passwordhash.h"
 #include "support/tempappdir.h"
 #include "widgets/messageservice.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +69,40 @@ TEST(StartCheck, ConfigurationFileAndDefenceDecideWhetherThePasswordIsAsked)
     }
 }
 
+// An older file's plain password is accepted once and replaced by its hash; nothing else in the
+// file changes, byte for byte. A wrong password costs a second.
+TEST(StartCheck, APlainPasswordIsReplacedByItsHashAtTheFirstRightStart)
+{
+    testsupport::TempAppDir dir;
+    widgets::ScriptedMessageService messages;
+    const QByteArray before = "\xEF\xBB\xBF; врач\r\n[System]\r\nDefence=1\r\npass = Секрет 1\r\nCity=Тверь\r\n\r\n"
+                              "[Other]\r\nx = y=z\r\n";
+    dir.write("Nimbrel.ini", before);
+
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(app::checkConfigurationAndPassword(dir.path(), messages, &askAndRefuse), app::StartCheck::WrongPassword);
+    EXPECT_GE(waited.elapsed(), 990);
+    EXPECT_EQ(testsupport::readAll(dir.iniPath()), before);
+
+    EXPECT_EQ(app::checkConfigurationAndPassword(dir.path(), messages, &askAndAccept), app::StartCheck::Run);
+    EXPECT_EQ(askedWith, "Секрет 1");
+    const QByteArray after = testsupport::readAll(dir.iniPath());
+    const qsizetype start = after.indexOf("pass = ") + 7;
+    const QString hash = QString::fromUtf8(after.mid(start, after.indexOf("\r\n", start) - start));
+    EXPECT_TRUE(core::isPasswordHash(hash));
+    EXPECT_TRUE(core::passwordMatches(QStringLiteral("Секрет 1"), hash));
+    QByteArray expected = before;
+    expected.replace("Секрет 1", hash.toUtf8());
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(messages.shown.isEmpty());
+
+    // The next start asks against the hash and leaves the file alone.
+    EXPECT_EQ(app::checkConfigurationAndPassword(dir.path(), messages, &askAndAccept), app::StartCheck::Run);
+    EXPECT_EQ(askedWith, hash);
+    EXPECT_EQ(testsupport::readAll(dir.iniPath()), expected);
+}
+
 TEST(PasswordWindow, AcceptsOnlyTheExactText)
 {
     struct Case {
@@ -79,7 +115,9 @@ TEST(PasswordWindow, AcceptsOnlyTheExactText)
         {"пароль", "пароль", true},  {"пароль", "ПАРОЛЬ", false},
     };
     for (const auto& c : cases) {
-        TfmPassword window(QString::fromUtf8(c.expected));
+      for (const bool hashed : {false, true}) {
+        const QString stored = QString::fromUtf8(c.expected);
+        TfmPassword window(hashed ? core::hashPassword(stored) : stored);
         EXPECT_EQ(window.windowTitle(), "Введите пароль");
         auto* edit = window.findChild<QLineEdit*>("Password");
         auto* button = window.findChild<QPushButton*>("BitBtn1");
@@ -89,8 +127,10 @@ TEST(PasswordWindow, AcceptsOnlyTheExactText)
         window.show();
         type(edit, QString::fromUtf8(c.typed));
         QTest::keyClick(edit, Qt::Key_Return);  // "Далее" is the default button
-        EXPECT_EQ(window.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected) << c.expected << "/" << c.typed;
+        EXPECT_EQ(window.result(), c.accepted ? QDialog::Accepted : QDialog::Rejected)
+            << c.expected << "/" << c.typed << (hashed ? " hashed" : " plain");
         EXPECT_FALSE(window.isVisible());
+      }
     }
 }
 

@@ -1,5 +1,6 @@
 // gen-practice OUT.sqlite [patients] [records]: a large synthetic practice for measuring the
 // program on realistic volumes (default 100,000 patients and 1,000,000 diary records).
+#include "core/privatefiles.h"
 #include "dbbuilder.h"
 #include "practicegenerator.h"
 #include "data/changehistory.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char* argv[])
 {
+    core::keepNewFilesPrivate();  // the practice's files are the physician's alone
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Создание большой учебной практики для замеров."));
@@ -52,7 +54,7 @@ int main(int argc, char* argv[])
             if (!QFile::copy(parser.value(from), path))
                 throw std::runtime_error(
                     QStringLiteral("Не удалось скопировать %1 в %2").arg(parser.value(from), path).toStdString());
-            QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         } else {
             dbtools::createDatabase(path, dbtools::sourcesIn(parser.value(resources), parser.value(icd10Dir)));
         }

@@ -3,6 +3,7 @@
 //   make-db icd10 DB.sqlite REGISTRY.csv|FOLDER
 //   make-db icd11 DB.sqlite SIMPLE_TABULATION.txt
 //   make-db reindex DB.sqlite
+#include "core/privatefiles.h"
 #include "dbbuilder.h"
 
 #include "core/icd10registry.h"
@@ -115,6 +116,7 @@ int reindex(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    core::keepNewFilesPrivate();  // the practice's files are the physician's alone
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
