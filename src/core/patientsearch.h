@@ -6,7 +6,6 @@ namespace core {
 // The patient search: which column each entry of the field list looks in and how the typed
 // text is prepared for it.
 inline constexpr int kSearchFieldCount = 5;
-inline constexpr int kSearchDiagnosis = 1;
 
 struct SearchField {
     const char* label;

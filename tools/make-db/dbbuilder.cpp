@@ -120,6 +120,19 @@ int blockForOrphan(const core::Icd10Tree& tree, const QString& code, const QStri
 
 QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
+// Empties cl1..cl3 and writes the registry's chapters and blocks.
+void replaceChaptersAndBlocks(SqliteFile& db, const core::Icd10Tree& tree)
+{
+    for (const char* table : {"cl3", "cl2", "cl1"})
+        db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    Statement chapter(db, QStringLiteral("INSERT INTO cl1 (nmb1, a1, a2, a3) VALUES (?, ?, ?, ?)"));
+    for (const core::Icd10Chapter& c : tree.chapters)
+        chapter.bind(1, c.number).bind(2, c.roman).bind(3, c.title).bind(4, c.range).run();
+    Statement block(db, QStringLiteral("INSERT INTO cl2 (nmb1, nmb2, b1, b2) VALUES (?, ?, ?, ?)"));
+    for (const core::Icd10Block& b : tree.blocks)
+        block.bind(1, b.chapter).bind(2, b.number).bind(3, b.range).bind(4, b.title).run();
+}
+
 QStringList column(SqliteFile& db, const QString& sql)
 {
     QStringList values;
@@ -212,14 +225,7 @@ Icd10Import importIcd10(SqliteFile& db, const core::Icd10Tree& tree)
     for (const core::Icd10Code& c : tree.withdrawnCodes)
         registryTitles.withdrawn.insert(c.code, c.title);
     QHash<QString, OldRowsOfCode> old = readOldRows(db, registryTitles);
-    for (const char* table : {"cl3", "cl2", "cl1"})
-        db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-    Statement chapter(db, QStringLiteral("INSERT INTO cl1 (nmb1, a1, a2, a3) VALUES (?, ?, ?, ?)"));
-    for (const core::Icd10Chapter& c : tree.chapters)
-        chapter.bind(1, c.number).bind(2, c.roman).bind(3, c.title).bind(4, c.range).run();
-    Statement block(db, QStringLiteral("INSERT INTO cl2 (nmb1, nmb2, b1, b2) VALUES (?, ?, ?, ?)"));
-    for (const core::Icd10Block& b : tree.blocks)
-        block.bind(1, b.chapter).bind(2, b.number).bind(3, b.range).bind(4, b.title).run();
+    replaceChaptersAndBlocks(db, tree);
 
     Icd10Import result{int(tree.chapters.size()), int(tree.blocks.size()), int(tree.codes.size()),
                        tree.withdrawn};
