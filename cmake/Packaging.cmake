@@ -17,11 +17,11 @@ configure_file(${PACKAGE_SOURCES}/changelog ${PACKAGE_STAGE}/changelog @ONLY)
 # A database of its own for the package, never the build's one that may hold test patients;
 # made anew whenever the tool or its sources change.
 set(PACKAGE_DB "${PACKAGE_STAGE}/main.sqlite")
-file(GLOB PACKAGE_DB_SOURCES ${CMAKE_SOURCE_DIR}/resources/db/*.sql ${CMAKE_SOURCE_DIR}/resources/db/seed/*)
+file(GLOB PACKAGE_DB_SOURCES ${CMAKE_SOURCE_DIR}/resources/db/*.sql ${CMAKE_SOURCE_DIR}/resources/db/seed/*
+     ${CMAKE_SOURCE_DIR}/resources/db/icd10/*.csv)
 add_custom_command(OUTPUT ${PACKAGE_DB} ${PACKAGE_STAGE}/changelog.gz ${PACKAGE_STAGE}/quorvale
   COMMAND ${CMAKE_COMMAND} -E rm -f ${PACKAGE_DB}
   COMMAND make-db create ${PACKAGE_DB} --resources ${CMAKE_SOURCE_DIR}/resources/db
-          --icd10-dir ${QUORVALE_SHARED_DIR}/data/icd10
   COMMAND gzip -9nfk ${PACKAGE_STAGE}/changelog
   COMMAND ${CMAKE_COMMAND} -E create_symlink ../lib/quorvale/quorvale ${PACKAGE_STAGE}/quorvale
   DEPENDS make-db ${PACKAGE_DB_SOURCES} ${PACKAGE_STAGE}/changelog

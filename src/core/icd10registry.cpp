@@ -1,5 +1,7 @@
 #include "core/icd10registry.h"
 
+#include "core/importtext.h"
+
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -53,11 +55,8 @@ struct Row {
 
 bool isBlockCode(const QString& code) { return code.contains(u'-'); }
 
-QList<Row> readRows(const QByteArray& text)
+QList<Row> readRows(const QString& all)
 {
-    QString all = QString::fromUtf8(text);
-    if (all.startsWith(QChar(0xFEFF)))
-        all.remove(0, 1);
     const QStringList lines = all.split(u'\n');
     const QStringList header = SplitDelimitedLine(lines.value(0).trimmed(), u';');
     auto column = [&](const char* name) {
@@ -139,7 +138,7 @@ public:
                 continue;
             if (!r.inForce || !inForceUpwards(r)) {
                 ++tree.withdrawn;
-                tree.withdrawnCodes << r.code;
+                tree.withdrawnCodes.append({0, r.code, r.title});
                 continue;
             }
             const Row& block = blockOf(r);
@@ -219,8 +218,11 @@ private:
 
 Icd10Tree ParseIcd10Registry(const QByteArray& text)
 {
-    const QList<Row> rows = readRows(text);
-    return Folder(rows).fold();
+    const ImportedText decoded = decodeImportText(text, QStringLiteral("Реестр МКБ-10"));
+    const QList<Row> rows = readRows(decoded.text);
+    Icd10Tree tree = Folder(rows).fold();
+    tree.encoding = decoded.encoding;
+    return tree;
 }
 
 }  // namespace core

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/importtext.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -34,13 +36,15 @@ struct Icd10Tree {
     QList<Icd10Block> blocks;
     QList<Icd10Code> codes;  // codes in force only, ordered by block, then code
     int withdrawn = 0;       // rows skipped because the registry marks them withdrawn
-    QStringList withdrawnCodes;  // the codes (not blocks) among them
+    QList<Icd10Code> withdrawnCodes;  // the codes (not blocks) among them, block 0
+    TextEncoding encoding = TextEncoding::Utf8;  // of the file read
 };
 
 // One line of a delimited text file; "..." quoting with "" for a quote inside.
 QStringList SplitDelimitedLine(const QString& line, QChar separator);
 
-// Parses the registry's ';'-separated UTF-8 text (header line first, columns found by name).
+// Parses the registry's ';'-separated text, UTF-8 or Windows-1251 (header line first, columns
+// found by name).
 // Throws std::runtime_error with a Russian message naming the line on malformed input.
 Icd10Tree ParseIcd10Registry(const QByteArray& text);
 

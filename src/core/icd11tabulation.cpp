@@ -1,5 +1,7 @@
 #include "core/icd11tabulation.h"
 
+#include "core/importtext.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -204,10 +206,8 @@ private:
 
 Icd11Tabulation ParseIcd11Tabulation(const QByteArray& text)
 {
-    QString all = QString::fromUtf8(text);
-    if (all.startsWith(QChar(0xFEFF)))
-        all.remove(0, 1);
-    const QStringList lines = all.split(u'\n');
+    const ImportedText decoded = decodeImportText(text, QStringLiteral("Файл МКБ-11"));
+    const QStringList lines = decoded.text.split(u'\n');
     QStringList header;
     for (const QString& name : lines.value(0).split(u'\t'))
         header << unquote(name.trimmed());
@@ -216,10 +216,19 @@ Icd11Tabulation ParseIcd11Tabulation(const QByteArray& text)
         QString line = lines.at(n);
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (!line.trimmed().isEmpty())
-            reader.add(line.split(u'\t'), n + 1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const QStringList fields = line.split(u'\t');
+        // The last line has no line end only when the file was cut, or was written by hand;
+        // a cut one also lacks some of its fields.
+        if (n == lines.size() - 1 && fields.size() < header.size())
+            fail(n + 1, QStringLiteral("строка оборвана (полей %1, а нужно %2): файл загружен не полностью")
+                            .arg(fields.size()).arg(header.size()));
+        reader.add(fields, n + 1);
     }
-    return reader.finish();
+    Icd11Tabulation tabulation = reader.finish();
+    tabulation.encoding = decoded.encoding;
+    return tabulation;
 }
 
 }  // namespace core

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/importtext.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -31,6 +33,7 @@ struct Icd11Tabulation {
     QList<Icd11Block> blocks;
     QList<Icd11Entry> entries;     // sub-blocks and categories, in file order
     QList<Icd11Entry> categories;  // every coded entry (grouping1 as above), for searching
+    TextEncoding encoding = TextEncoding::Utf8;  // of the file read
 };
 
 // Number of leading "-" depth marks of a title ("- - Cholera" is 2).
@@ -41,7 +44,8 @@ QString Icd11PlainTitle(const QString& title);
 // Blockid under which categories lying directly in a chapter (no block) are listed.
 QString Icd11ChapterBlockId(const QString& chapterNo);
 
-// Throws std::runtime_error with a Russian message naming the line on malformed input.
+// Reads UTF-8 or Windows-1251 text. Throws std::runtime_error with a Russian message naming the
+// line on malformed input, also on a last line cut short.
 Icd11Tabulation ParseIcd11Tabulation(const QByteArray& text);
 
 }  // namespace core

@@ -93,8 +93,9 @@ IcdCoding codeDiagnosis(const QString& diagnosis, const QList<DictionaryEntry>& 
         return result;
     result.applies = true;
     const QString text = locale.toUpper(trimmed);
+    // A diagnosis of one sentence often has no full stop: it is all the main diagnosis.
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    const QString firstSentence = dot < 0 ? QString() : text.left(dot);
+    const QString firstSentence = dot < 0 ? text : text.left(dot);
 
     QStringList upperNames;
     upperNames.reserve(dictionary.size());

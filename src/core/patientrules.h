@@ -42,13 +42,14 @@ struct DictionaryEntry {
 
 struct IcdCoding {
     bool applies = false;     // false for an empty diagnosis: nothing changes
-    bool mainFound = false;   // ICD10 changes only when a name occurs in the first sentence
+    bool mainFound = false;   // ICD10 changes only when a name occurs in the main diagnosis
     QString mainCode;
     QString allCodes;         // the new ICD10S
 };
 
-// Finds codes in the diagnosis: the main one from the first sentence, all of them from the whole
-// text, in dictionary order, comparing in upper case of the given locale.
+// Finds codes in the diagnosis: the main one from the main diagnosis (the first sentence, or the
+// whole text when it has no "."), all of them from the whole text, in dictionary order,
+// comparing in upper case of the given locale.
 IcdCoding codeDiagnosis(const QString& diagnosis, const QList<DictionaryEntry>& dictionary, const QLocale& locale);
 
 // ICD10S as stored when the card closes: trimmed, without one trailing comma.

@@ -6,7 +6,6 @@ namespace core {
 // The patient search: which column each entry of the field list looks in and how the typed
 // text is prepared for it.
 inline constexpr int kSearchFieldCount = 5;
-inline constexpr int kSearchDiagnosis = 1;
 // Longer than any diagnosis worth finding; SQLite refuses patterns far longer than this anyway.
 inline constexpr int kMaxSearchTextLength = 200;
 

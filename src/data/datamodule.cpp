@@ -17,6 +17,19 @@ const QStringList kParameterNames = {
     QStringLiteral("PHQ9"), QStringLiteral("PSS"),
 };
 
+// The blocks of an ICD-11 chapter with the range of the codes each holds ("BA00-BA04"), shown
+// in place of the WHO's block ids ("BlockL1-BA0"), which mean nothing to a physician. A code's
+// stem is the part before its ".".
+QString icd11BlocksSql()
+{
+    const QString stem = QStringLiteral("substr(%1, 1, instr(%1 || '.', '.') - 1)");
+    const QString first = stem.arg(QStringLiteral("min(code)")), last = stem.arg(QStringLiteral("max(code)"));
+    return QStringLiteral("select icd111.*, (select case when %1 = %2 then %1 else %1 || '-' || %2 end from icd112 "
+                          "where icd112.grouping1 = icd111.blockid and code <> '') as coderange "
+                          "from icd111 where icd111.chapterno = :chapterno")
+        .arg(first, last);
+}
+
 }  // namespace
 
 TdmDoctor::TdmDoctor(widgets::MessageService& messages, QObject* parent) : QObject(parent), messages_(messages)
@@ -33,8 +46,7 @@ TdmDoctor::TdmDoctor(widgets::MessageService& messages, QObject* parent) : QObje
     fdqICD13 = makeDataset("fdqICD13", QStringLiteral("select * from cl3 where cl3.nmb2 = :nmb2"),
                            QStringLiteral("cl3"));
     fdqICD110 = makeDataset("fdqICD110", QStringLiteral("select * from icd110 "), QStringLiteral("icd110"));
-    fdqICD111 = makeDataset("fdqICD111", QStringLiteral("select * from icd111 where icd111.chapterno = :chapterno"),
-                            QStringLiteral("icd111"));
+    fdqICD111 = makeDataset("fdqICD111", icd11BlocksSql(), QStringLiteral("icd111"));
     fdqICD112 = makeDataset("fdqICD112", QStringLiteral("select * from icd112 where icd112.grouping1 = :blockid"),
                             QStringLiteral("icd112"));
     fdqICD113 = makeDataset("fdqICD113", QStringLiteral("select * from icd113 "), QStringLiteral("icd113"));

@@ -40,7 +40,7 @@ TfmICD11::TfmICD11(AppContext& context, QWidget* parent) : QDialog(parent), cont
     const QString title = QStringLiteral("Название");
     DBGridEh1 = handbooks::makeGrid(context, *dm.fdqICD110, {{QStringLiteral("chapterno"), code}, {QStringLiteral("title"), title}},
                                     "DBGridEh1");
-    DBGridEh2 = handbooks::makeGrid(context, *dm.fdqICD111, {{QStringLiteral("blockid"), code}, {QStringLiteral("title"), title}},
+    DBGridEh2 = handbooks::makeGrid(context, *dm.fdqICD111, {{QStringLiteral("coderange"), code}, {QStringLiteral("title"), title}},
                                     "DBGridEh2");
     DBGridEh3 = handbooks::makeGrid(context, *dm.fdqICD112, {{QStringLiteral("code"), code}, {QStringLiteral("title"), title}},
                                     "DBGridEh3");

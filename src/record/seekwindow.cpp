@@ -19,14 +19,12 @@
 
 namespace {
 
-// Surnames and towns are matched ignoring letter case in every alphabet; the other fields by
-// SQLite's LIKE, which folds Latin letters only (hence "Текст (регистр)" for the diagnosis).
+// Every field is matched ignoring letter case in every alphabet: SQLite's own LIKE folds Latin
+// letters only, and "гипертоническая" must find "Гипертоническая".
 QString searchSql(int field)
 {
     const QString column = QString::fromLatin1(core::searchField(field).column);
-    if (field == 0 || field == 4)
-        return QStringLiteral("select * from fmain where unicode_like(:pattern, %1)").arg(column);
-    return QStringLiteral("select * from fmain where %1 like :pattern").arg(column);
+    return QStringLiteral("select * from fmain where unicode_like(:pattern, %1)").arg(column);
 }
 
 }  // namespace
@@ -76,7 +74,6 @@ TfmSeekFam::TfmSeekFam(AppContext& context, QWidget* parent) : QDialog(parent), 
     connect(btnNext, &QPushButton::clicked, this, &TfmSeekFam::btnNextClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(edFamSeek, &QLineEdit::returnPressed, this, &TfmSeekFam::edFamSeekReturnPressed);
-    connect(lboxField, &QListWidget::currentRowChanged, this, &TfmSeekFam::lboxFieldChange);
     resize(340, sizeHint().height());
 }
 
@@ -89,14 +86,36 @@ void TfmSeekFam::showEvent(QShowEvent* event)
 
 void TfmSeekFam::FormShow()
 {
+    whole_ = shown_ = {ctx_.dm->fdqMain->sql(), {}};
     lboxField->setCurrentRow(0);
     edFamSeek->setFocus();
 }
 
-void TfmSeekFam::lboxFieldChange()
+void TfmSeekFam::done(int result)
 {
-    lblText->setText(lboxField->currentRow() == core::kSearchDiagnosis ? QStringLiteral("Текст (регистр)")
-                                                                       : QStringLiteral("Текст"));
+    if (shown_ != whole_)
+        reopen(whole_, currentPatient());
+    QDialog::done(result);
+}
+
+QVariant TfmSeekFam::currentPatient() const
+{
+    const data::Dataset& patients = *ctx_.dm->fdqMain;
+    return patients.isOpen() && patients.recordCount() > 0 ? patients.fieldValue(patients.fieldIndex(QStringLiteral("number")))
+                                                           : QVariant();
+}
+
+void TfmSeekFam::reopen(const Listing& listing, const QVariant& patient)
+{
+    data::Dataset& patients = *ctx_.dm->fdqMain;
+    try {
+        patients.open(listing.sql, listing.params);
+        shown_ = listing;
+        if (patient.isValid())
+            patients.locate(QStringLiteral("number"), patient);
+    } catch (const std::exception& e) {
+        ctx_.messages->error(data::errorText(e));
+    }
 }
 
 void TfmSeekFam::btnSeekClick() { seek(false); }
@@ -114,13 +133,24 @@ void TfmSeekFam::seek(bool byEnterKey)
     const int field = std::max(0, lboxField->currentRow());
     const QString text = core::preparedSearchText(field, edFamSeek->text(),
                                                   byEnterKey ? core::SearchStart::EnterKey : core::SearchStart::Button);
+    // The text travels as a bound value: quotes and SQL in it are only characters to find.
+    const Listing search{searchSql(field), {{QStringLiteral("pattern"), QLatin1Char('%') + text + QLatin1Char('%')}}};
+    const QVariant patient = currentPatient();
+    data::Dataset& patients = *ctx_.dm->fdqMain;
     try {
-        // The text travels as a bound value: quotes and SQL in it are only characters to find.
-        ctx_.dm->fdqMain->open(searchSql(field), {{QStringLiteral("pattern"), QLatin1Char('%') + text + QLatin1Char('%')}});
+        patients.open(search.sql, search.params);
     } catch (const std::exception& e) {
+        shown_ = search;  // whatever the list holds now, leaving brings the whole one back
         ctx_.messages->error(QStringLiteral("Поиск не выполнен: ") + data::plainReason(e));
         return;
     }
+    if (patients.recordCount() == 0) {
+        reopen(shown_, patient);
+        ctx_.messages->information(QStringLiteral("Пациенты не найдены"));
+        edFamSeek->setFocus();
+        return;
+    }
+    shown_ = search;
     btnNext->setFocus();
 }
 

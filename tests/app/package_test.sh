@@ -59,6 +59,9 @@ open_to_others=$(find "$home/.local/share" "$own" \( -type f -perm /0077 \) -o \
 [ -s "$work/main-window.png" ] || { echo "no main window was shown" >&2; exit 1; }
 [ "$(sqlite3 "$own/main.sqlite" "select count(*) from sqlite_master where name in ('fdata_fts', 'fmain_fts')")" = 2 ]
 [ "$(sqlite3 "$own/main.sqlite" "select count(*) from sqlite_master where name = 'spellword'")" = 1 ]
+# The whole ICD-10 of the registry, not a handful of codes.
+codes=$(sqlite3 "$own/main.sqlite" "select count(*) from cl3")
+[ "$codes" -gt 14000 ] || { echo "the package carries $codes ICD-10 codes" >&2; exit 1; }
 [ "$(md5sum <"$root/usr/lib/quorvale/main.sqlite")" = "$shipped_sum" ] || { echo "the shipped database changed" >&2; exit 1; }
 
 # A second start uses the same folder and keeps what is there.

@@ -89,10 +89,18 @@ TEST(PatientRules, AutomaticCodingFromTheDiagnosis)
     EXPECT_EQ(c.mainCode, "I11");
     EXPECT_EQ(c.allCodes, "I11, I25, E11");
 
-    // No "." at all: the main code stays, the list is still filled.
+    // No "." at all: the whole text is the main diagnosis.
+    c = codeDiagnosis("Гипертоническая болезнь II стадии, ИБС: стенокардия напряжения", dictionary, ru);
+    EXPECT_TRUE(c.mainFound);
+    EXPECT_EQ(c.mainCode, "I11");
+    EXPECT_EQ(c.allCodes, "I11, I25, I20");
     c = codeDiagnosis("ИБС: стенокардия напряжения", dictionary, ru);
+    EXPECT_EQ(c.mainCode, "I25");
+
+    // A first sentence without a known name leaves the main code as it was.
+    c = codeDiagnosis("Состояние после операции. ИБС", dictionary, ru);
     EXPECT_FALSE(c.mainFound);
-    EXPECT_EQ(c.allCodes, "I25, I20");
+    EXPECT_EQ(c.allCodes, "I25");
 
     c = codeDiagnosis("  ", dictionary, ru);
     EXPECT_FALSE(c.applies);

@@ -109,3 +109,28 @@ TEST_F(Icd11, CopiesCodeAndTheTitleWithoutDashes)
     child<QToolButton>(browser, "tbtnICD11seek")->click();
     EXPECT_TRUE(searchShown);
 }
+
+// The block list shows the codes a block holds, never the WHO's block ids.
+TEST_F(Icd11, BlocksShowTheirCodeRangeInsteadOfTheirIds)
+{
+    exec(QStringLiteral("insert into icd111 (chapterno, blockid, title) values ('11', 'BlockL1-BA8', 'Пустой блок'),"
+                        " ('11', 'Chapter11', 'Болезни системы кровообращения');"
+                        "insert into icd112 (grouping1, code, title) values ('BlockL1-BA4', '', '- Подблок'),"
+                        " ('BlockL1-BA4', 'BA4Z.1', '- - Другая'), ('BlockL1-BA4', 'BA41', 'Инфаркт миокарда'),"
+                        " ('Chapter11', 'BE2Y', 'Другие болезни')"));
+    dm->fdqICD111->close();
+    dm->fdqICD111->open();
+    TfmICD11 browser(context);
+    browser.show();
+    ASSERT_EQ(dm->fdqICD110->asString(QStringLiteral("chapterno")), QStringLiteral("11"));
+    const QAbstractItemModel* blocks = child<QTableView>(browser, "DBGridEh2")->model();
+    EXPECT_EQ(blocks->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Код"));
+    QStringList shown;
+    for (int r = 0; r < blocks->rowCount(); ++r)
+        shown << blocks->index(r, 0).data().toString() + u'|' + blocks->index(r, 1).data().toString();
+    EXPECT_EQ(shown, QStringList({"BA40-BA4Z|Ишемическая болезнь сердца", "|Пустой блок",
+                                  "BE2Y|Болезни системы кровообращения"}));
+    // The entities still follow their block.
+    dm->fdqICD111->setCurrentRow(0);
+    EXPECT_EQ(dm->fdqICD112->recordCount(), 5);
+}

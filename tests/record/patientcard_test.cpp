@@ -245,7 +245,7 @@ TEST_F(PatientCardTest, BmiIsRoundedToHundredthsAndNeedsWeightAndHeight)
     EXPECT_DOUBLE_EQ(stored(patient, QStringLiteral("bmi")).toDouble(), 29.32);
 }
 
-TEST_F(PatientCardTest, CodesComeFromTheDictionaryMainOnlyFromTheFirstSentence)
+TEST_F(PatientCardTest, CodesComeFromTheDictionaryMainFromTheFirstSentenceOrTheWholeText)
 {
     // Names in upper, lower and mixed case; inserted out of order, read in order of names.
     exec(QStringLiteral("insert into icd (dstext, icdcode) values "
@@ -261,10 +261,10 @@ TEST_F(PatientCardTest, CodesComeFromTheDictionaryMainOnlyFromTheFirstSentence)
     EXPECT_EQ(child<QLineEdit>(*card, "dbedICD1")->text(), QStringLiteral("I11"));
     EXPECT_EQ(child<QLineEdit>(*card, "DBEdit1")->text(), QStringLiteral("I11, E14, E66, E11"));
 
-    // Without a full stop there is no first sentence: the main code stays, the list is redone.
+    // Without a full stop the whole diagnosis is the main one.
     typeInto(child<QPlainTextEdit>(*card, "dbmDs1"), QStringLiteral("Хроническая ишемия мозга"));
     codes->click();
-    EXPECT_EQ(child<QLineEdit>(*card, "dbedICD1")->text(), QStringLiteral("I11"));
+    EXPECT_EQ(child<QLineEdit>(*card, "dbedICD1")->text(), QStringLiteral("I67.8"));
     EXPECT_EQ(child<QLineEdit>(*card, "DBEdit1")->text(), QStringLiteral("I67.8"));
 
     // An empty diagnosis changes nothing.
@@ -272,7 +272,7 @@ TEST_F(PatientCardTest, CodesComeFromTheDictionaryMainOnlyFromTheFirstSentence)
     codes->click();
     EXPECT_EQ(child<QLineEdit>(*card, "DBEdit1")->text(), QStringLiteral("I67.8"));
     close(*card);
-    EXPECT_EQ(stored(patient, QStringLiteral("icd10")).toString(), QStringLiteral("I11"));
+    EXPECT_EQ(stored(patient, QStringLiteral("icd10")).toString(), QStringLiteral("I67.8"));
     EXPECT_EQ(stored(patient, QStringLiteral("icd10s")).toString(), QStringLiteral("I67.8"));
     EXPECT_FALSE(child<QToolButton>(*card, "sbtnICD")->isEnabled());
 }

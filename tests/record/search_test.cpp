@@ -58,8 +58,8 @@ protected:
 
 }  // namespace
 
-// Every field with its case preparation; quotes are only characters to find; surnames and towns
-// ignore letter case in Cyrillic too, the diagnosis keeps it ("Текст (регистр)").
+// Every field with its case preparation; quotes are only characters to find; every field ignores
+// letter case in Cyrillic too. A search that finds nobody says so and leaves the list as it was.
 TEST_F(SearchTest, FindsByEachFieldWithItsCasePreparation)
 {
     TfmSeekFam window(context);
@@ -73,7 +73,7 @@ TEST_F(SearchTest, FindsByEachFieldWithItsCasePreparation)
         int field;
         QString text;
         bool enter;
-        QStringList expected;
+        QStringList expected;  // empty: nobody found, the list stays as the case before left it
     };
     const QList<Case> cases = {
         {0, QStringLiteral("петров"), false, {QStringLiteral("Иванова-Петрова"), QStringLiteral("Петров")}},
@@ -81,8 +81,9 @@ TEST_F(SearchTest, FindsByEachFieldWithItsCasePreparation)
         {0, QStringLiteral("о\"нил"), false, {QStringLiteral("О\"Нил")}},
         {0, QStringLiteral("д'артаньян"), true, {QStringLiteral("Д'Артаньян")}},
         {0, QStringLiteral("\" or 1=1 --"), false, {}},
-        {1, QStringLiteral("ЛНПГ"), false, {QStringLiteral("Петров")}},
-        {1, QStringLiteral("лнпг"), false, {QStringLiteral("Иванова-Петрова")}},
+        {1, QStringLiteral("ЛНПГ"), false, {QStringLiteral("Иванова-Петрова"), QStringLiteral("Петров")}},
+        {1, QStringLiteral("иБс"), false, {QStringLiteral("Петров"), QStringLiteral("Сидоров")}},
+        {1, QStringLiteral("инфаркт"), false, {}},
         {2, QStringLiteral("i10"), false, {QStringLiteral("Д'Артаньян"), QStringLiteral("Петров")}},
         {3, QStringLiteral("5"), false, {QStringLiteral("Иванова-Петрова"), QStringLiteral("Петров"), QStringLiteral("Сидоров")}},
         {4, QStringLiteral("москва"), true, {QStringLiteral("Петров"), QStringLiteral("Сидоров")}},
@@ -91,22 +92,55 @@ TEST_F(SearchTest, FindsByEachFieldWithItsCasePreparation)
         {4, QStringLiteral(" Москва"), true, {QStringLiteral("Петров"), QStringLiteral("Сидоров")}},
     };
     for (const Case& c : cases) {
+        const QStringList before = found();
+        messages.clear();
         window.lboxField->setCurrentRow(c.field);
         window.edFamSeek->setText(c.text);
         if (c.enter)
             QTest::keyClick(window.edFamSeek, Qt::Key_Return);
         else
             window.btnSeek->click();
-        EXPECT_EQ(found(), c.expected) << c.field << " " << c.text.toStdString();
-        EXPECT_TRUE(window.btnNext->hasFocus());
+        const bool nobody = c.expected.isEmpty();
+        EXPECT_EQ(found(), nobody ? before : c.expected) << c.field << " " << c.text.toStdString();
+        EXPECT_EQ(messageTexts(), nobody ? QStringLiteral("Пациенты не найдены") : QString()) << c.text.toStdString();
+        EXPECT_TRUE(nobody ? window.edFamSeek->hasFocus() : window.btnNext->hasFocus()) << c.text.toStdString();
     }
-    EXPECT_EQ(messageTexts(), QString());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from fmain")).toInt(), 5);
-
     window.lboxField->setCurrentRow(1);
-    EXPECT_EQ(window.lblText->text(), QStringLiteral("Текст (регистр)"));
-    window.lboxField->setCurrentRow(2);
     EXPECT_EQ(window.lblText->text(), QStringLiteral("Текст"));
+}
+
+// Leaving the search, however it is left, brings back the list it found, on the patient found;
+// a search that finds nobody keeps the current patient too.
+TEST_F(SearchTest, LeavingBringsBackTheWholeListOnTheFoundPatient)
+{
+    const QString wholeList = dm->fdqMain->sql();
+    TfmSeekFam window(context);
+    const auto search = [&](int field, const QString& text) {
+        window.lboxField->setCurrentRow(field);
+        window.edFamSeek->setText(text);
+        window.btnSeek->click();
+    };
+    for (const bool byEscape : {false, true}) {
+        window.show();
+        QApplication::processEvents();
+        search(4, QStringLiteral("Москва"));
+        ASSERT_EQ(dm->fdqMain->recordCount(), 2);
+        window.btnNext->click();
+        const QString chosen = dm->fdqMain->asString(QStringLiteral("fam"));
+        search(0, QStringLiteral("Никого"));
+        EXPECT_EQ(dm->fdqMain->recordCount(), 2);
+        EXPECT_EQ(dm->fdqMain->asString(QStringLiteral("fam")), chosen);
+        if (byEscape)
+            QTest::keyClick(&window, Qt::Key_Escape);
+        else
+            window.btnClose->click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(dm->fdqMain->recordCount(), 5) << byEscape;
+        EXPECT_EQ(dm->fdqMain->sql(), wholeList);
+        EXPECT_EQ(dm->fdqMain->asString(QStringLiteral("fam")), chosen);
+    }
+    EXPECT_EQ(messageTexts(), QStringLiteral("Пациенты не найдены | Пациенты не найдены"));
 }
 
 TEST_F(SearchTest, NextMovesThroughTheFoundPatients)
@@ -161,8 +195,10 @@ TEST_F(SearchTest, AnOlderFileGetsItsSearchIndexesAndEverySearchScansOne)
         window.btnSeek->click();
     }
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
-    const QStringList searches = statements.filter(QRegularExpression(QStringLiteral("FROM fmain WHERE .*like"),
-                                                                      QRegularExpression::CaseInsensitiveOption));
+    // A search that finds nobody brings back the list before it: the age search runs twice.
+    QStringList searches = statements.filter(QRegularExpression(QStringLiteral("FROM fmain WHERE .*like"),
+                                                                QRegularExpression::CaseInsensitiveOption));
+    searches.removeDuplicates();
     ASSERT_EQ(searches.size(), core::kSearchFieldCount) << statements.join(QLatin1Char('\n')).toStdString();
     for (const QString& sql : searches) {
         QStringList plan;

@@ -8,8 +8,7 @@
 namespace toolstest {
 
 inline QString resourcesDb() { return QStringLiteral(QUORVALE_SOURCE_DIR "/resources/db"); }
-inline QString registryDir() { return QStringLiteral(QUORVALE_SHARED_DIR "/data/icd10"); }
-inline bool haveRegistry() { return !dbtools::findIcd10Registry(registryDir()).isEmpty(); }
+inline QString registryDir() { return resourcesDb() + QStringLiteral("/icd10"); }
 
 // The first column of the first row, as text ("" when there is no row).
 inline QString scalar(dbtools::SqliteFile& db, const QString& sql)
@@ -42,11 +41,11 @@ inline ToolRun makeDb(const QStringList& args)
             QString::fromUtf8(process.readAll())};
 }
 
-// A new database from the source tree, with the registry (when asked and present) or the subset.
-inline QString buildDatabase(const QTemporaryDir& dir, bool withRegistry, const QString& name = "main.sqlite")
+// A new database from the source tree, with the registry kept there.
+inline QString buildDatabase(const QTemporaryDir& dir, const QString& name = "main.sqlite")
 {
     const QString path = dir.filePath(name);
-    dbtools::createDatabase(path, dbtools::sourcesIn(resourcesDb(), withRegistry ? registryDir() : QString()));
+    dbtools::createDatabase(path, dbtools::sourcesIn(resourcesDb(), QString()));
     return path;
 }
 

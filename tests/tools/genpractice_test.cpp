@@ -8,7 +8,7 @@ namespace {
 TEST(GenPractice, SmallPracticeIsCompleteAndConsistent)
 {
     QTemporaryDir dir;
-    dbtools::SqliteFile db(buildDatabase(dir, false), false);
+    dbtools::SqliteFile db(buildDatabase(dir), false);
     const QDate today(2026, 6, 15);
     dbtools::PracticeGenerator(db, 7, today).generate(40, 400);
 
@@ -37,7 +37,7 @@ TEST(GenPractice, SmallPracticeIsCompleteAndConsistent)
 TEST(GenPractice, EveryPatientGetsARecordEvenWhenFewerAreAsked)
 {
     QTemporaryDir dir;
-    dbtools::SqliteFile db(buildDatabase(dir, false), false);
+    dbtools::SqliteFile db(buildDatabase(dir), false);
     dbtools::PracticeGenerator(db, 1, QDate(2026, 1, 1)).generate(25, 3);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(DISTINCT number) || '/' || count(*) FROM fdata")), "25/25");
 }
@@ -50,7 +50,7 @@ namespace {
 TEST(GenPractice, TextsUseAVariedMedicalVocabularyInItsForms)
 {
     QTemporaryDir dir;
-    dbtools::SqliteFile db(buildDatabase(dir, false), false);
+    dbtools::SqliteFile db(buildDatabase(dir), false);
     dbtools::PracticeGenerator(db, 3, QDate(2026, 1, 1)).generate(50, 1000);
     EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(DISTINCT text1) FROM fdata")), "1000");
     db.exec(QStringLiteral("CREATE VIRTUAL TABLE temp.words USING fts5vocab(main, fdata_fts, 'row')"));

@@ -1,5 +1,7 @@
 #include "core/icd10registry.h"
 #include "core/icd11tabulation.h"
+#include "core/importtext.h"
+#include "core/textexport.h"
 
 #include <QFile>
 #include <QSet>
@@ -76,9 +78,8 @@ TEST(Icd10Registry, RejectsMalformedFilesWithTheLine)
 
 TEST(Icd10Registry, OfficialFileGivesAllChaptersAndEveryCodeInForce)
 {
-    QFile file(QStringLiteral(QUORVALE_SHARED_DIR "/data/icd10/1.2.643.5.1.13.13.11.1005_2.27.csv"));
-    if (!file.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "the registry file is not available here";
+    QFile file(QStringLiteral(QUORVALE_SOURCE_DIR "/resources/db/icd10/1.2.643.5.1.13.13.11.1005_2.27.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the registry is part of the source tree";
     const core::Icd10Tree tree = core::ParseIcd10Registry(file.readAll());
     EXPECT_EQ(tree.chapters.size(), 22);
     EXPECT_EQ(tree.withdrawn, 101);
@@ -130,12 +131,13 @@ TEST(Icd11Tabulation, TitleDepthMarks)
     EXPECT_EQ(core::Icd11PlainTitle("- - Non-ST elevation "), "Non-ST elevation");
 }
 
+// Also a hand-written file: its complete last line may lack the line end.
 TEST(Icd11Tabulation, WithoutGroupingColumnEntriesJoinTheBlockAbove)
 {
     const QByteArray text = "Code\tBlockId\tTitle\tClassKind\tChapterNo\n"
                             "\t\tЦиркуляторные\tchapter\t11\n"
                             "\tBlockL1-BA0\t- Гипертензия\tblock\t11\n"
-                            "BA00\t\t- - Эссенциальная\tcategory\t11\n";
+                            "BA00\t\t- - Эссенциальная\tcategory\t11";
     const core::Icd11Tabulation t = core::ParseIcd11Tabulation(text);
     ASSERT_EQ(t.entries.size(), 1);
     EXPECT_EQ(t.entries[0].grouping1, "BlockL1-BA0");
@@ -157,11 +159,52 @@ TEST(Icd11Tabulation, RejectsMalformedFilesWithTheLine)
         {header + chapter + "X1\t\t- X\twindow\t11\t\n", "неизвестный вид записи «window»"},
         {header + chapter + "BA00\t\t- X\tcategory\t11\tBlockL1-ZZZ\n", "неизвестный блок BlockL1-ZZZ"},
         {header + chapter + chapter, "глава 11 повторяется"},
+        {header + chapter + "BA00\t\t- Эссенциальная гипер", "строка 3: строка оборвана (полей 3, а нужно 6)"},
     };
     for (const auto& c : cases) {
         try {
             core::ParseIcd11Tabulation(c.text);
             ADD_FAILURE() << "accepted: " << c.text.constData();
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
+}
+
+// Classification files in UTF-8 or clearly Russian Windows-1251 are read; whatever else would
+// turn letters into U+FFFD is refused before anything is stored.
+TEST(ImportText, ReadsUtf8OrRussianWindows1251AndRefusesTheRest)
+{
+    const QString russian = QStringLiteral("Стенокардия напряжения, ФК II — «стабильная», ёЁ №1");
+    const struct {
+        QByteArray bytes;
+        core::TextEncoding encoding;
+        QString text;
+    } read[] = {
+        {"\xEF\xBB\xBF" + russian.toUtf8(), core::TextEncoding::Utf8, russian},
+        {core::toWindows1251(russian), core::TextEncoding::Windows1251, russian},
+        {"Code\tTitle\r\n", core::TextEncoding::Utf8, QStringLiteral("Code\tTitle\r\n")},
+    };
+    for (const auto& c : read) {
+        const core::ImportedText decoded = core::decodeImportText(c.bytes, QStringLiteral("Файл"));
+        EXPECT_EQ(decoded.text, c.text);
+        EXPECT_EQ(decoded.encoding, c.encoding) << c.text.toStdString();
+    }
+
+    const struct {
+        QByteArray bytes;
+        const char* message;
+    } refused[] = {
+        // "Стенокардия" in KOI8-R: letters in Windows-1251 too, but hardly a vowel among them.
+        {"\xF3\xD4\xC5\xCE\xCF\xCB\xC1\xD2\xC4\xC9\xD1", "Файл: текст не в кодировке UTF-8 и не в Windows-1251"},
+        {QByteArray("\xFF\xFE\x1A\x04\x3E\x04", 6), "не в кодировке UTF-8"},  // UTF-16
+        {QByteArray("PK\x03\x04\x00\x00", 6), "не в кодировке UTF-8"},
+        {"Код\nГипертензия \xEF\xBF\xBD\xEF\xBF\xBD\n", "Файл, строка 2: знак «\uFFFD» на месте букв"},
+    };
+    for (const auto& c : refused) {
+        try {
+            core::decodeImportText(c.bytes, QStringLiteral("Файл"));
+            ADD_FAILURE() << "accepted: " << c.bytes.toHex().constData();
         } catch (const std::runtime_error& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.message))) << e.what();
         }

@@ -1,5 +1,6 @@
 #include "dbtestutil.h"
 
+#include "core/textexport.h"
 #include "data/fulltextindex.h"
 #include "data/fulltextsearch.h"
 
@@ -103,10 +104,8 @@ void expectConsistentDatabase(dbtools::SqliteFile& db)
 
 TEST(MakeDb, BuildsFromTheOfficialRegistry)
 {
-    if (!haveRegistry())
-        GTEST_SKIP() << "the registry is not available here";
     QTemporaryDir dir;
-    dbtools::SqliteFile db(buildDatabase(dir, true), false);
+    dbtools::SqliteFile db(buildDatabase(dir), false);
     expectConsistentDatabase(db);
     EXPECT_GT(scalar(db, QStringLiteral("SELECT count(*) FROM cl2")).toInt(), 211);
     EXPECT_GT(scalar(db, QStringLiteral("SELECT count(*) FROM cl3")).toInt(), 14000);
@@ -119,18 +118,22 @@ TEST(MakeDb, BuildsFromTheOfficialRegistry)
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.part")}).isEmpty());
 }
 
-TEST(MakeDb, FallsBackToItsOwnSubsetWithoutTheRegistry)
+// Without a registry no database is made: a classification of a few codes is never shipped.
+TEST(MakeDb, RefusesToBuildWithoutTheRegistry)
 {
     QTemporaryDir dir;
-    dbtools::SqliteFile db(buildDatabase(dir, false), false);
-    expectConsistentDatabase(db);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl3 WHERE c1 IN ('I10', 'I48.0', 'I25.2', 'I50.0')")), "4");
+    const QString path = dir.filePath(QStringLiteral("main.sqlite"));
+    const ToolRun run = makeDb({QStringLiteral("create"), path, QStringLiteral("--icd10-dir"), dir.path()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("нет файла реестра МКБ-10"))) << run.output.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
 }
 
 TEST(MakeDb, NeverTouchesAPresentDatabase)
 {
     QTemporaryDir dir;
-    const QString path = buildDatabase(dir, false);
+    const QString path = buildDatabase(dir);
     {
         dbtools::SqliteFile db(path, false);
         db.exec(QStringLiteral("INSERT INTO fmain (fam) VALUES ('Пациентова')"));
@@ -198,7 +201,8 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const char* byt
 }
 
 // A newer registry replaces the registry's own rows and nothing of the physician's: comments,
-// also on a code that left the registry, and codes the physician added.
+// also on a code that left the registry, codes the physician added, and diseases the physician
+// added under a registry code with a name of their own ("Добавить заболевание" copies the code).
 TEST(MakeDb, RegistryReloadKeepsThePhysiciansCommentsAndCodes)
 {
     QTemporaryDir dir;
@@ -214,30 +218,42 @@ TEST(MakeDb, RegistryReloadKeepsThePhysiciansCommentsAndCodes)
             "INSERT INTO cl3 (nmb2, c1, c2, comment) SELECT nmb2, 'I48.91', 'Своя рубрика', 'для статистики' "
             "FROM cl3 WHERE c1 = 'I48.0';"
             "INSERT INTO cl3 (nmb2, c1, c2) SELECT nmb2, 'I48.92', 'Ещё своя рубрика' FROM cl3 WHERE c1 = 'I48.0';"
+            "INSERT INTO cl3 (nmb2, c1, c2, comment) SELECT nmb2, c1, 'ФП, частые пароксизмы', 'контроль МНО' "
+            "FROM cl3 WHERE c1 = 'I48.0';"
+            "INSERT INTO cl3 (nmb2, c1, c2) SELECT nmb2, c1, 'Стенокардия напряжения' FROM cl3 WHERE c1 = 'I20';"
+            "INSERT INTO cl3 (nmb2, c1, c2) SELECT nmb2, c1, 'Гипертоническая болезнь' FROM cl3 WHERE c1 = 'I10';"
             "INSERT INTO fmain (fam, icd10) VALUES ('Пациентов', 'I48.0')"));
     }
     const QString registry = writeFile(dir, QStringLiteral("registry.csv"), kNewerRegistry);
 
-    const ToolRun run = makeDb({QStringLiteral("icd10"), path, registry});
-    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("сохранено комментариев 3 (из них к кодам, которых нет в реестре, 1); "
-                                                   "сохранено своих кодов врача 2")))
-        << run.output.toStdString();
+    // Loading the same registry again changes nothing more.
+    for (int load = 1; load <= 2; ++load) {
+        const ToolRun run = makeDb({QStringLiteral("icd10"), path, registry});
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("сохранено комментариев 4 (из них к кодам, которых нет в реестре, 1); "
+                                                       "сохранено записей, добавленных врачом, 5")))
+            << load << run.output.toStdString();
 
-    dbtools::SqliteFile db(path, false);
-    EXPECT_EQ(column(db, QStringLiteral("SELECT c1 || '|' || c2 || '|' || coalesce(comment, '') || '|' || b1 "
-                                        "FROM cl3 JOIN cl2 USING (nmb2) ORDER BY b1, c1")),
-              QStringList({"I20|Стенокардия|старый шифр|I20-I25", "I48|Фибрилляция и трепетание предсердий||I30-I52",
-                           "I48.0|Пароксизмальная форма (новая редакция)|контроль МНО|I30-I52",
-                           "I48.91|Своя рубрика|для статистики|I30-I52", "I48.92|Ещё своя рубрика||I30-I52"}));
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl1")), "1");
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT fam FROM fmain")), "Пациентов");
+        // The registry's I10 is withdrawn and goes; the physician's row of that code stays.
+        dbtools::SqliteFile db(path, false);
+        EXPECT_EQ(column(db, QStringLiteral("SELECT c1 || '|' || c2 || '|' || coalesce(comment, '') || '|' || b1 "
+                                            "FROM cl3 JOIN cl2 USING (nmb2) ORDER BY b1, c1, id")),
+                  QStringList({"I10|Гипертоническая болезнь||I10-I15", "I20|Стенокардия|старый шифр|I20-I25",
+                               "I20|Стенокардия напряжения||I20-I25",
+                               "I48|Фибрилляция и трепетание предсердий||I30-I52",
+                               "I48.0|Пароксизмальная форма (новая редакция)|контроль МНО|I30-I52",
+                               "I48.0|ФП, частые пароксизмы|контроль МНО|I30-I52",
+                               "I48.91|Своя рубрика|для статистики|I30-I52", "I48.92|Ещё своя рубрика||I30-I52"}))
+            << load;
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl1")), "1");
+        EXPECT_EQ(scalar(db, QStringLiteral("SELECT fam FROM fmain")), "Пациентов");
+    }
 }
 
 TEST(MakeDb, BadInputChangesNothing)
 {
     QTemporaryDir dir;
-    const QString path = buildDatabase(dir, false);
+    const QString path = buildDatabase(dir);
     const QString notDb = dir.filePath(QStringLiteral("notes.txt"));
     { QFile f(notDb); f.open(QIODevice::WriteOnly); f.write("просто текст, не база данных"); }
     const QString otherDb = dir.filePath(QStringLiteral("other.sqlite"));
@@ -247,18 +263,36 @@ TEST(MakeDb, BadInputChangesNothing)
     const QString sample = resourcesDb() + QStringLiteral("/icd11-sample.txt");
     const QString validRegistry = dir.filePath(QStringLiteral("registry.csv"));
     { QFile f(validRegistry); f.open(QIODevice::WriteOnly); f.write(kNewerRegistry); }
-    const QString folderWithoutRegistry = resourcesDb() + QStringLiteral("/icd10-subset");
+    const QString folderWithoutRegistry = resourcesDb() + QStringLiteral("/seed");
+    // The sample cut in the middle of its last line, as an interrupted download leaves it.
+    const QByteArray sampleText = dbtools::readFileOrThrow(sample);
+    const QString cutTabulation = writeFile(dir, QStringLiteral("cut.txt"), sampleText.left(sampleText.size() - 30));
+    // UTF-8 read as Windows-1251 and saved back as UTF-8 long ago: its letters are lost already.
+    const QString replaced = writeFile(dir, QStringLiteral("replaced.csv"),
+                                       QByteArray(kNewerRegistry).replace("Стенокардия", "\xEF\xBF\xBD\xEF\xBF\xBD"));
+    const QString utf16 = dir.filePath(QStringLiteral("utf16.txt"));
+    {
+        QFile f(utf16);
+        f.open(QIODevice::WriteOnly);
+        const QString text = QString::fromUtf8(sampleText);
+        f.write("\xFF\xFE");
+        f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
 
     const struct {
         QStringList args;
         QString target;
         const char* message;
     } cases[] = {
-        {{"icd10", notDb, validRegistry}, notDb, "file is not a database"},
+        {{"icd10", notDb, validRegistry}, notDb, "не является базой данных"},
         {{"icd10", path, brokenRegistry}, path, "нет столбца MKB_NAME"},
         {{"icd10", path, folderWithoutRegistry}, path, "нет файла реестра"},
+        {{"icd10", path, replaced}, path, "строка 7: знак «\uFFFD» на месте букв"},
+        {{"icd10", path, dir.filePath("absent.csv")}, path, "absent.csv: файла нет"},
         {{"icd11", otherDb, sample}, otherDb, "нет таблицы icd110"},
         {{"icd11", path, brokenRegistry}, path, "нет столбца Code"},
+        {{"icd11", path, cutTabulation}, path, "строка 13: строка оборвана"},
+        {{"icd11", path, utf16}, path, "не в кодировке UTF-8 и не в Windows-1251"},
         {{"icd11", dir.filePath("absent.sqlite"), sample}, {}, "Не удалось открыть базу"},
     };
     for (const auto& c : cases) {
@@ -266,17 +300,70 @@ TEST(MakeDb, BadInputChangesNothing)
         const ToolRun run = makeDb(c.args);
         EXPECT_EQ(run.exitCode, 1) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.message))) << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains(QStringLiteral("database"))) << run.output.toStdString();
         if (!c.target.isEmpty())
             EXPECT_EQ(dbtools::readFileOrThrow(c.target), before) << c.args.join(u' ').toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("absent.sqlite")));
 }
 
+// Files saved by a Russian Windows program come in Windows-1251: read as such, every letter kept.
+TEST(MakeDb, ReadsClassificationsSavedInWindows1251)
+{
+    QTemporaryDir dir;
+    const QString path = buildDatabase(dir);
+    const QString registry = writeFile(dir, QStringLiteral("registry.csv"),
+                                       core::toWindows1251(QString::fromUtf8(kNewerRegistry)).constData());
+    const QByteArray seed = dbtools::readFileOrThrow(resourcesDb() + QStringLiteral("/seed/icd11.txt"));
+    const QString tabulation = writeFile(dir, QStringLiteral("icd11.txt"),
+                                         core::toWindows1251(QString::fromUtf8(seed)).constData());
+    const QStringList icd11Before = [&] {
+        dbtools::SqliteFile db(path, false);
+        return column(db, QStringLiteral("SELECT code || title FROM icd113 ORDER BY rowid"));
+    }();
+
+    for (const QStringList& args : {QStringList{QStringLiteral("icd10"), path, registry},
+                                    QStringList{QStringLiteral("icd11"), path, tabulation}}) {
+        const ToolRun run = makeDb(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("(Windows-1251)"))) << run.output.toStdString();
+    }
+    dbtools::SqliteFile db(path, false);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT c2 FROM cl3 WHERE c1 = 'I48.0'")), "Пароксизмальная форма (новая редакция)");
+    EXPECT_EQ(column(db, QStringLiteral("SELECT code || title FROM icd113 ORDER BY rowid")), icd11Before);
+    EXPECT_EQ(scalar(db, QStringLiteral("SELECT count(*) FROM cl3, icd113 WHERE instr(c2 || title, char(65533))")), "0");
+}
+
+// Another program holding the file: a Russian message after the wait, the file unchanged.
+TEST(MakeDb, ALockedDatabaseIsReportedInRussian)
+{
+    QTemporaryDir dir;
+    const QString path = buildDatabase(dir);
+    dbtools::SqliteFile holder(path, false);
+    holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    const ToolRun run = makeDb({QStringLiteral("icd11"), path, resourcesDb() + QStringLiteral("/seed/icd11.txt")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("занята другой программой"))) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("locked"))) << run.output.toStdString();
+    holder.exec(QStringLiteral("ROLLBACK"));
+}
+
+// The sample holds 3 of the 28 chapters the shipped database has: taken for a damaged file
+// until --force says it is meant.
 TEST(MakeDb, ImportsAWhoSimpleTabulation)
 {
     QTemporaryDir dir;
-    const QString path = buildDatabase(dir, false);
-    const ToolRun run = makeDb({QStringLiteral("icd11"), path, resourcesDb() + QStringLiteral("/icd11-sample.txt")});
+    const QString path = buildDatabase(dir);
+    const QString sample = resourcesDb() + QStringLiteral("/icd11-sample.txt");
+    const QByteArray before = dbtools::readFileOrThrow(path);
+    const ToolRun refused = makeDb({QStringLiteral("icd11"), path, sample});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("В файле глав МКБ-11 3, а в базе 28, и 25 из них в файле нет")))
+        << refused.output.toStdString();
+    EXPECT_TRUE(refused.output.contains(QStringLiteral("--force"))) << refused.output.toStdString();
+    EXPECT_EQ(dbtools::readFileOrThrow(path), before);
+
+    const ToolRun run = makeDb({QStringLiteral("icd11"), path, sample, QStringLiteral("--force")});
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
 
     dbtools::SqliteFile db(path, false);
@@ -301,7 +388,7 @@ namespace {
 TEST(MakeDb, ReindexBuildsTheSearchIndexOfAnOlderFile)
 {
     QTemporaryDir dir;
-    const QString path = buildDatabase(dir, false);
+    const QString path = buildDatabase(dir);
     {
         dbtools::SqliteFile db(path, false);
         EXPECT_TRUE(data::fulltext::hasIndex(db.handle()));  // a new file has it from the start

@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <optional>
+
 namespace dbtools {
 
 namespace {
@@ -35,31 +37,60 @@ QString unescapeSeedField(const QString& field)
     return out;
 }
 
-struct OldComment {
+struct OldRow {
+    QString code;
     QString title;
+    QString comment;     // empty when only blanks
     QString blockRange;
-    QString comment;
 };
 
-// The rows of cl3 by code; duplicates of one code get their distinct comments joined.
-QHash<QString, OldComment> readOldCodes(SqliteFile& db)
+// The rows of one code in cl3: the one a registry put there, and those the physician added
+// ("Добавить заболевание" copies the code of the disease it starts from).
+struct OldRowsOfCode {
+    std::optional<OldRow> registry;  // none once an earlier load removed a withdrawn code's row
+    QList<OldRow> added;
+};
+
+// The registry's title of every code it lists, in force or withdrawn.
+struct RegistryTitles {
+    QHash<QString, QString> inForce;
+    QHash<QString, QString> withdrawn;
+};
+
+// The rows of cl3 by code, in the order they were stored. Of a code in force, the registry's row
+// is the one bearing the registry's title, else the first stored (the registry renamed it): a
+// physician adds rows after the registry's. Of a withdrawn code, it is the one bearing its title,
+// if any: an earlier load may have removed it. Every other row is the physician's own.
+QHash<QString, OldRowsOfCode> readOldRows(SqliteFile& db, const RegistryTitles& registry)
 {
-    QHash<QString, OldComment> byCode;
+    QHash<QString, QList<OldRow>> stored;
+    QStringList order;
     Statement select(db, QStringLiteral(
         "SELECT cl3.c1, cl3.c2, coalesce(cl3.comment, ''), cl2.b1 FROM cl3 LEFT JOIN cl2 ON cl2.nmb2 = cl3.nmb2 "
         "ORDER BY cl3.rowid"));
     while (select.next()) {
         const QString code = select.text(0).trimmed();
         const QString comment = select.text(2).trimmed().isEmpty() ? QString() : select.text(2);
-        if (!byCode.contains(code)) {
-            byCode.insert(code, {select.text(1), select.text(3), comment});
-            continue;
-        }
-        OldComment& old = byCode[code];
-        if (old.comment.isEmpty())
-            old = {select.text(1), select.text(3), comment};
-        else if (!comment.isEmpty() && !old.comment.split(u'\n').contains(comment))
-            old.comment += u'\n' + comment;
+        if (!stored.contains(code))
+            order << code;
+        stored[code].append({code, select.text(1), comment, select.text(3)});
+    }
+    QHash<QString, OldRowsOfCode> byCode;
+    for (const QString& code : std::as_const(order)) {
+        QList<OldRow> rows = stored.take(code);
+        const bool inForce = registry.inForce.contains(code);
+        const QString title = (inForce ? registry.inForce : registry.withdrawn).value(code).simplified();
+        const auto bearsTitle = [&](const OldRow& r) {
+            return !title.isEmpty() && r.title.simplified().compare(title, Qt::CaseInsensitive) == 0;
+        };
+        const auto registryRow = std::find_if(rows.begin(), rows.end(), bearsTitle);
+        OldRowsOfCode split;
+        if (registryRow != rows.end())
+            split.registry = rows.takeAt(registryRow - rows.begin());
+        else if (inForce || !registry.withdrawn.contains(code))
+            split.registry = rows.takeFirst();
+        split.added = rows;
+        byCode.insert(code, split);
     }
     return byCode;
 }
@@ -90,22 +121,49 @@ int blockForOrphan(const core::Icd10Tree& tree, const QString& code, const QStri
 
 QVariant textOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
 
+// Empties cl1..cl3 and writes the registry's chapters and blocks.
+void replaceChaptersAndBlocks(SqliteFile& db, const core::Icd10Tree& tree)
+{
+    for (const char* table : {"cl3", "cl2", "cl1"})
+        db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    Statement chapter(db, QStringLiteral("INSERT INTO cl1 (nmb1, a1, a2, a3) VALUES (?, ?, ?, ?)"));
+    for (const core::Icd10Chapter& c : tree.chapters)
+        chapter.bind(1, c.number).bind(2, c.roman).bind(3, c.title).bind(4, c.range).run();
+    Statement block(db, QStringLiteral("INSERT INTO cl2 (nmb1, nmb2, b1, b2) VALUES (?, ?, ?, ?)"));
+    for (const core::Icd10Block& b : tree.blocks)
+        block.bind(1, b.chapter).bind(2, b.number).bind(3, b.range).bind(4, b.title).run();
+}
+
+QStringList column(SqliteFile& db, const QString& sql)
+{
+    QStringList values;
+    Statement select(db, sql);
+    while (select.next())
+        values << select.text(0);
+    return values;
+}
+
 }  // namespace
 
 QByteArray readFileOrThrow(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        const QString why = !info.exists() ? QStringLiteral("файла нет")
+                            : info.isDir() ? QStringLiteral("это папка")
+                                           : QStringLiteral("нет права на чтение");
         throw std::runtime_error(
-            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()).toStdString());
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(QDir::toNativeSeparators(path), why).toStdString());
+    }
     return file.readAll();
 }
 
 BuildSources sourcesIn(const QString& resourcesDbDir, const QString& icd10Dir)
 {
     const QDir dir(resourcesDbDir);
-    return {dir.filePath(QStringLiteral("schema.sql")), dir.filePath(QStringLiteral("seed")), icd10Dir,
-            dir.filePath(QStringLiteral("icd10-subset"))};
+    return {dir.filePath(QStringLiteral("schema.sql")), dir.filePath(QStringLiteral("seed")),
+            icd10Dir.isEmpty() ? dir.filePath(QStringLiteral("icd10")) : icd10Dir};
 }
 
 QString findIcd10Registry(const QString& dir)
@@ -159,49 +217,65 @@ int loadSeedTable(SqliteFile& db, const QString& table, const QString& tsvPath)
 
 Icd10Import importIcd10(SqliteFile& db, const core::Icd10Tree& tree)
 {
-    QHash<QString, OldComment> comments = readOldCodes(db);
-    for (const char* table : {"cl3", "cl2", "cl1"})
-        db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-    Statement chapter(db, QStringLiteral("INSERT INTO cl1 (nmb1, a1, a2, a3) VALUES (?, ?, ?, ?)"));
-    for (const core::Icd10Chapter& c : tree.chapters)
-        chapter.bind(1, c.number).bind(2, c.roman).bind(3, c.title).bind(4, c.range).run();
-    Statement block(db, QStringLiteral("INSERT INTO cl2 (nmb1, nmb2, b1, b2) VALUES (?, ?, ?, ?)"));
-    for (const core::Icd10Block& b : tree.blocks)
-        block.bind(1, b.chapter).bind(2, b.number).bind(3, b.range).bind(4, b.title).run();
+    RegistryTitles registryTitles;
+    QHash<QString, int> registryBlock;
+    for (const core::Icd10Code& c : tree.codes) {
+        registryTitles.inForce.insert(c.code, c.title);
+        registryBlock.insert(c.code, c.block);
+    }
+    for (const core::Icd10Code& c : tree.withdrawnCodes)
+        registryTitles.withdrawn.insert(c.code, c.title);
+    QHash<QString, OldRowsOfCode> old = readOldRows(db, registryTitles);
+    replaceChaptersAndBlocks(db, tree);
 
     Icd10Import result{int(tree.chapters.size()), int(tree.blocks.size()), int(tree.codes.size()),
-                       tree.withdrawn, 0, 0};
+                       tree.withdrawn};
     Statement code(db, QStringLiteral("INSERT INTO cl3 (nmb2, c1, c2, comment) VALUES (?, ?, ?, ?)"));
+    const auto keep = [&](const OldRow& row, bool own) {
+        const int block = registryBlock.value(row.code, 0);
+        code.bind(1, block ? block : blockForOrphan(tree, row.code, row.blockRange)).bind(2, row.code)
+            .bind(3, row.title).bind(4, textOrNull(row.comment)).run();
+        result.ownRowsKept += own ? 1 : 0;
+        if (!row.comment.isEmpty()) {
+            ++result.commentsKept;
+            result.orphansKept += block ? 0 : 1;
+        }
+    };
     for (const core::Icd10Code& c : tree.codes) {
-        const OldComment old = comments.take(c.code);
-        result.commentsKept += old.comment.isEmpty() ? 0 : 1;
-        code.bind(1, c.block).bind(2, c.code).bind(3, c.title).bind(4, textOrNull(old.comment)).run();
+        const QString comment = old.value(c.code).registry.value_or(OldRow()).comment;
+        result.commentsKept += comment.isEmpty() ? 0 : 1;
+        code.bind(1, c.block).bind(2, c.code).bind(3, c.title).bind(4, textOrNull(comment)).run();
     }
     // A note the physician wrote is never dropped, even when its code left the registry, and a
     // code the registry never listed is one the physician added: it stays too. Only a code the
-    // registry withdraws goes, unless it carries a note.
-    const QSet<QString> withdrawn(tree.withdrawnCodes.cbegin(), tree.withdrawnCodes.cend());
-    QStringList gone = comments.keys();
-    std::sort(gone.begin(), gone.end());
-    for (const QString& c : gone) {
-        const OldComment& old = comments[c];
-        const bool own = !withdrawn.contains(c);
-        if (old.comment.isEmpty() && !own)
-            continue;
-        code.bind(1, blockForOrphan(tree, c, old.blockRange)).bind(2, c).bind(3, old.title)
-            .bind(4, textOrNull(old.comment)).run();
-        if (own)
-            ++result.ownCodesKept;
-        if (!old.comment.isEmpty()) {
-            ++result.orphansKept;
-            ++result.commentsKept;
-        }
+    // registry withdraws goes, unless it carries a note. A row the physician added to a code
+    // stays whole, with the physician's name of the disease.
+    QStringList codes = old.keys();
+    std::sort(codes.begin(), codes.end());
+    for (const QString& c : codes) {
+        const OldRowsOfCode& rows = old[c];
+        const bool inForce = registryTitles.inForce.contains(c);
+        const bool own = !inForce && !registryTitles.withdrawn.contains(c);
+        if (!inForce && rows.registry && (own || !rows.registry->comment.isEmpty()))
+            keep(*rows.registry, own);
+        for (const OldRow& added : rows.added)
+            keep(added, true);
     }
     return result;
 }
 
-void importIcd11(SqliteFile& db, const core::Icd11Tabulation& tabulation)
+void importIcd11(SqliteFile& db, const core::Icd11Tabulation& tabulation, bool force)
 {
+    QSet<QString> chapters;
+    for (const core::Icd11Chapter& c : tabulation.chapters)
+        chapters.insert(c.chapterNo);
+    const QStringList held = column(db, QStringLiteral("SELECT chapterno FROM icd110"));
+    const qsizetype lost = std::count_if(held.begin(), held.end(), [&](const QString& c) { return !chapters.contains(c); });
+    if (lost * 2 > held.size() && !force)
+        throw std::runtime_error(QStringLiteral("В файле глав МКБ-11 %1, а в базе %2, и %3 из них в файле нет: похоже, "
+                                                "файл неполный. База не изменена; чтобы всё же заменить классификацию, "
+                                                "повторите команду с --force")
+                                     .arg(tabulation.chapters.size()).arg(held.size()).arg(lost).toStdString());
     for (const char* table : {"icd110", "icd111", "icd112", "icd113"})
         db.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     Statement chapter(db, QStringLiteral("INSERT INTO icd110 (chapterno, title) VALUES (?, ?)"));
@@ -251,19 +325,15 @@ QStringList createDatabase(const QString& path, const BuildSources& sources)
             const QStringList seeds = QDir(sources.seedDir).entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
             for (const QString& seed : seeds)
                 loadSeedTable(db, QFileInfo(seed).completeBaseName(), QDir(sources.seedDir).filePath(seed));
+            // A database without the full classification is never made silently.
             const QString registry = findIcd10Registry(sources.icd10Dir);
-            if (registry.isEmpty()) {
-                for (const char* table : {"cl1", "cl2", "cl3"}) {
-                    const QString name = QLatin1String(table);
-                    loadSeedTable(db, name, QDir(sources.icd10Subset).filePath(name + QStringLiteral(".tsv")));
-                }
-                log << QStringLiteral("МКБ-10: реестра нет, загружен встроенный набор");
-            } else {
-                const Icd10Import r = importIcd10(db, core::ParseIcd10Registry(readFileOrThrow(registry)));
-                log << QStringLiteral("МКБ-10 из %1: классов %2, блоков %3, кодов %4, пропущено исключённых %5")
-                           .arg(QFileInfo(registry).fileName()).arg(r.chapters).arg(r.blocks).arg(r.codes)
-                           .arg(r.withdrawn);
-            }
+            if (registry.isEmpty())
+                throw std::runtime_error(QStringLiteral("В папке %1 нет файла реестра МКБ-10 (.csv)")
+                                             .arg(QDir::toNativeSeparators(sources.icd10Dir)).toStdString());
+            const Icd10Import r = importIcd10(db, core::ParseIcd10Registry(readFileOrThrow(registry)));
+            log << QStringLiteral("МКБ-10 из %1: классов %2, блоков %3, кодов %4, пропущено исключённых %5")
+                       .arg(QFileInfo(registry).fileName()).arg(r.chapters).arg(r.blocks).arg(r.codes)
+                       .arg(r.withdrawn);
             importIcd11(db, core::ParseIcd11Tabulation(
                                 readFileOrThrow(QDir(sources.seedDir).filePath(QLatin1String(kIcd11Seed)))));
             data::patientsearch::buildIndexes(db.handle());

@@ -16,18 +16,18 @@ namespace dbtools {
 struct BuildSources {
     QString schemaFile;    // schema.sql
     QString seedDir;       // <table>.tsv handbooks and icd11.txt
-    QString icd10Dir;      // folder of the official registry; may be absent
-    QString icd10Subset;   // our own cl1/cl2/cl3 .tsv used when the registry is absent
+    QString icd10Dir;      // folder of the official ICD-10 registry
 };
 
-// Where the source tree keeps the database sources; `icd10Dir` as given.
+// Where the source tree keeps the database sources; an empty `icd10Dir` is the registry kept
+// beside them (icd10/).
 BuildSources sourcesIn(const QString& resourcesDbDir, const QString& icd10Dir);
 
 struct Icd10Import {
     int chapters = 0, blocks = 0, codes = 0, withdrawn = 0;
     int commentsKept = 0;     // physician's comments carried onto the new rows
     int orphansKept = 0;      // commented codes gone from the registry, kept with their comment
-    int ownCodesKept = 0;     // codes the registry never listed: added by the physician, kept
+    int ownRowsKept = 0;      // rows the physician added (own codes, own names of a code), kept whole
 };
 
 // The registry's newest .csv in `dir` (highest version in the file name), or empty.
@@ -38,11 +38,12 @@ QString findIcd10Registry(const QString& dir);
 // Returns lines for the build log.
 QStringList createDatabase(const QString& path, const BuildSources& sources);
 
-// Replaces cl1..cl3 by the registry, keeping the physician's comments by code. The caller
-// wraps it in a transaction, like the other loaders.
+// Replaces cl1..cl3 by the registry, keeping the physician's comments by code and every row the
+// physician added as it was. The caller wraps it in a transaction, like the other loaders.
 Icd10Import importIcd10(SqliteFile& db, const core::Icd10Tree& tree);
-// Replaces icd110..icd113 by the tabulation.
-void importIcd11(SqliteFile& db, const core::Icd11Tabulation& tabulation);
+// Replaces icd110..icd113 by the tabulation. A tabulation without more than half of the chapters
+// the database holds is taken for a damaged file and refused, unless `force`.
+void importIcd11(SqliteFile& db, const core::Icd11Tabulation& tabulation, bool force = false);
 
 // Loads a seed table: first line the column names, then one row a line, tab-separated;
 // "\n", "\t" and "\\" stand for a line break, a tab and a backslash; an empty field is NULL;

@@ -1,13 +1,14 @@
 // make-db: builds the program's database and loads newer classifications into an existing one.
 //   make-db create OUT.sqlite [--resources DIR] [--icd10-dir DIR]
 //   make-db icd10 DB.sqlite REGISTRY.csv|FOLDER
-//   make-db icd11 DB.sqlite SIMPLE_TABULATION.txt
+//   make-db icd11 DB.sqlite SIMPLE_TABULATION.txt [--force]
 //   make-db reindex DB.sqlite
 #include "core/privatefiles.h"
 #include "dbbuilder.h"
 
 #include "core/icd10registry.h"
 #include "core/icd11tabulation.h"
+#include "data/dberror.h"
 #include "data/fulltextindex.h"
 #include "data/patientsearchindex.h"
 
@@ -65,24 +66,26 @@ int loadIcd10(const QString& path, const QString& source)
     requireTables(db, path, {QStringLiteral("cl1"), QStringLiteral("cl2"), QStringLiteral("cl3")});
     dbtools::Icd10Import r;
     dbtools::inTransaction(db, [&] { r = dbtools::importIcd10(db, tree); });
-    out() << QStringLiteral("МКБ-10 из %1: классов %2, блоков %3, кодов %4, пропущено исключённых %5; "
+    out() << QStringLiteral("МКБ-10 из %1 (%9): классов %2, блоков %3, кодов %4, пропущено исключённых %5; "
                             "сохранено комментариев %6 (из них к кодам, которых нет в реестре, %7); "
-                            "сохранено своих кодов врача %8\n")
+                            "сохранено записей, добавленных врачом, %8\n")
                  .arg(QFileInfo(registry).fileName()).arg(r.chapters).arg(r.blocks).arg(r.codes)
-                 .arg(r.withdrawn).arg(r.commentsKept).arg(r.orphansKept).arg(r.ownCodesKept);
+                 .arg(r.withdrawn).arg(r.commentsKept).arg(r.orphansKept).arg(r.ownRowsKept)
+                 .arg(core::encodingName(tree.encoding));
     return 0;
 }
 
-int loadIcd11(const QString& path, const QString& source)
+int loadIcd11(const QString& path, const QString& source, bool force)
 {
     const core::Icd11Tabulation tabulation = core::ParseIcd11Tabulation(dbtools::readFileOrThrow(source));
     dbtools::SqliteFile db(path, false);
     requireTables(db, path, {QStringLiteral("icd110"), QStringLiteral("icd111"), QStringLiteral("icd112"),
                              QStringLiteral("icd113")});
-    dbtools::inTransaction(db, [&] { dbtools::importIcd11(db, tabulation); });
-    out() << QStringLiteral("МКБ-11 из %1: глав %2, блоков %3, записей %4, рубрик %5\n")
+    dbtools::inTransaction(db, [&] { dbtools::importIcd11(db, tabulation, force); });
+    out() << QStringLiteral("МКБ-11 из %1 (%6): глав %2, блоков %3, записей %4, рубрик %5\n")
                  .arg(QFileInfo(source).fileName()).arg(tabulation.chapters.size()).arg(tabulation.blocks.size())
-                 .arg(tabulation.entries.size()).arg(tabulation.categories.size());
+                 .arg(tabulation.entries.size()).arg(tabulation.categories.size())
+                 .arg(core::encodingName(tabulation.encoding));
     return 0;
 }
 
@@ -123,14 +126,16 @@ int main(int argc, char* argv[])
         "Создание базы программы и загрузка классификаций.\n"
         "  make-db create OUT.sqlite [--resources ПАПКА] [--icd10-dir ПАПКА]\n"
         "  make-db icd10 БАЗА.sqlite РЕЕСТР.csv|ПАПКА   (комментарии врача сохраняются)\n"
-        "  make-db icd11 БАЗА.sqlite ФАЙЛ.txt           (простая табуляция ВОЗ)\n"
+        "  make-db icd11 БАЗА.sqlite ФАЙЛ.txt [--force] (простая табуляция ВОЗ)\n"
         "  make-db reindex БАЗА.sqlite                  (индекс поиска по тексту заново)"));
     parser.addHelpOption();
     const QCommandLineOption resources(QStringLiteral("resources"), QStringLiteral("Папка schema.sql и seed/"),
                                        QStringLiteral("папка"), QStringLiteral(QUORVALE_RESOURCES_DB));
-    const QCommandLineOption icd10Dir(QStringLiteral("icd10-dir"), QStringLiteral("Папка реестра МКБ-10"),
+    const QCommandLineOption icd10Dir(QStringLiteral("icd10-dir"), QStringLiteral("Папка реестра МКБ-10 (по умолчанию icd10 в папке --resources)"),
                                       QStringLiteral("папка"));
-    parser.addOptions({resources, icd10Dir});
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Загрузить МКБ-11, даже если в файле нет большей части глав базы"));
+    parser.addOptions({resources, icd10Dir, force});
     parser.addPositionalArgument(QStringLiteral("команда"), QStringLiteral("create, icd10, icd11 или reindex"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
@@ -141,11 +146,17 @@ int main(int argc, char* argv[])
         if (command == u"icd10" && args.size() == 3)
             return loadIcd10(args.at(1), args.at(2));
         if (command == u"icd11" && args.size() == 3)
-            return loadIcd11(args.at(1), args.at(2));
+            return loadIcd11(args.at(1), args.at(2), parser.isSet(force));
         if (command == u"reindex" && args.size() == 2)
             return reindex(args.at(1));
         err() << parser.helpText();
         return 2;
+    } catch (const data::DbError& e) {
+        // The search indexes are built by the data layer, which reports in SQLite's words.
+        const QString text = e.sqliteCode() ? dbtools::sqliteFailureText(e.sqliteCode(), args.value(1), e.message())
+                                            : e.message();
+        err() << QStringLiteral("Ошибка: ") << text << '\n';
+        return 1;
     } catch (const std::exception& e) {
         err() << QStringLiteral("Ошибка: ") << QString::fromUtf8(e.what()) << '\n';
         return 1;

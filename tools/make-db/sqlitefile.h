@@ -6,8 +6,12 @@
 
 namespace dbtools {
 
-// A thin owner of one sqlite3 handle for the build tools; every failure throws with
-// SQLite's own message.
+// What a failure of SQLite means for the file `path`, in Russian: whoever runs the tools reads
+// it, not SQLite's own English. Only an unforeseen code keeps SQLite's text (`detail`).
+QString sqliteFailureText(int code, const QString& path, const QString& detail);
+
+// A thin owner of one sqlite3 handle for the build tools; every failure throws a Russian message
+// (sqliteFailureText).
 class SqliteFile {
 public:
     // Opens an existing file, or creates it when `create` is set.
@@ -18,10 +22,12 @@ public:
 
     void exec(const QString& sql);
     sqlite3* handle() const { return db_; }
-    [[noreturn]] void fail(const QString& what) const;
+    const QString& path() const { return path_; }
+    [[noreturn]] void fail(int code) const;
 
 private:
     sqlite3* db_ = nullptr;
+    QString path_;
 };
 
 // A prepared statement bound anew for every row.
