@@ -1,5 +1,7 @@
 #include "core/textexport.h"
 
+#include "core/dates.h"
+
 #include <QSaveFile>
 
 #include <iconv.h>
@@ -13,7 +15,7 @@ QStringList patientExportLines(const QString& fam, const QString& name1, const Q
                                const QString& dataLast, const QString& dsMain)
 {
     return {fam + QLatin1Char(' ') + name1 + QLatin1Char(' ') + name2 + QStringLiteral(", ") + age
-                + QStringLiteral(", ") + dataLast,
+                + QStringLiteral(", ") + shownDate(dataLast),
             QStringLiteral("Ds: ") + dsMain, QString()};
 }
 

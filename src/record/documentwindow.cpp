@@ -7,7 +7,6 @@
 #include "data/datamodule.h"
 #include "data/dberror.h"
 #include "record/calendarshow.h"
-#include "record/datefieldbinding.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/fileview.h"
@@ -156,7 +155,7 @@ void TfmInputFile::FormShow()
         ++ctx_.settings->nmb1;
     const TdmDoctor& dm = *ctx_.dm;
     const bool hasRecord = dm.fdqData->isOpen() && dm.fdqData->currentRow() >= 0;
-    medDate->setText(hasRecord ? dm.fdqData->asString(QStringLiteral("DATEINVEST")) : QString());
+    medDate->setText(core::shownDate(hasRecord ? dm.fdqData->asString(QStringLiteral("DATEINVEST")) : QString()));
     dbcbxTypeEh->setCurrentIndex(0);
     edOutFile->clear();
     edDocCatalog->setText(folder());
@@ -181,12 +180,17 @@ bool TfmInputFile::FormClose()
     return false;
 }
 
+QString TfmInputFile::storedDate() const
+{
+    return core::storedFromShown(medDate->text()).value_or(medDate->text());
+}
+
 QString TfmInputFile::generatedName()
 {
     // The source reduced to its bare name; the extension in lower case, as names are kept.
     edOldFile->setText(QFileInfo(edOldFile->text().trimmed()).fileName());
     FileExt = core::extensionWithDot(edOldFile->text()).toLower();
-    return core::generatedDocumentName(edFam->text(), medDate->text(), dbcbxTypeEh->currentData().toString(),
+    return core::generatedDocumentName(edFam->text(), storedDate(), dbcbxTypeEh->currentData().toString(),
                                        ctx_.settings ? ctx_.settings->nmb1 : 0, FileExt);
 }
 
@@ -229,7 +233,7 @@ void TfmInputFile::sbtnDocShowClick()
 
 void TfmInputFile::sbtnCurrDateClick()
 {
-    medDate->setText(core::toStoredDate(QDate::currentDate()));
+    medDate->setText(core::toPrintedDate(QDate::currentDate()));
     btnDocAdd->setFocus();
 }
 
@@ -237,7 +241,7 @@ void TfmInputFile::sbtnCalendClick()
 {
     TfmCalendarShow calendar(ctx_, this);
     calendar.exec();
-    medDate->setText(calendar.GetDate());
+    medDate->setText(core::shownDate(calendar.GetDate()));
 }
 
 void TfmInputFile::sbtnRenameClick()
@@ -270,8 +274,8 @@ bool TfmInputFile::attach()
                                + QStringLiteral("\": имя не должно содержать папку, \"/\", \"\\\" или \"..\"."));
         return false;
     }
-    if (!core::fromStoredDate(medDate->text()).isValid()) {
-        ctx_.messages->warning(DateFieldBinding::invalidDateMessage(medDate->text()));
+    if (!core::fromStoredDate(storedDate()).isValid()) {
+        ctx_.messages->warning(core::invalidDateMessage(medDate->text()));
         return false;
     }
     data::Dataset& diary = *ctx_.dm->fdqData;
@@ -303,7 +307,7 @@ bool TfmInputFile::attach()
         diary.setFieldValue(QStringLiteral("File_Pic"), NewFileName);
         diary.setFieldValue(QStringLiteral("Type1"), dbcbxTypeEh->currentData().toString());
         diary.setFieldValue(QStringLiteral("TEST"), edComment->text());
-        diary.setFieldValue(QStringLiteral("DATEINVEST"), medDate->text());
+        diary.setFieldValue(QStringLiteral("DATEINVEST"), storedDate());
     } catch (const std::exception& e) {
         // The record did not take the new name: the file goes back to the name it points to.
         if (renaming)

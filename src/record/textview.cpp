@@ -1,5 +1,6 @@
 #include "record/textview.h"
 
+#include "core/dates.h"
 #include "core/patientrules.h"
 #include "core/reporttext.h"
 #include "core/safefile.h"
@@ -76,7 +77,7 @@ void TfmShow::FormShow()
         setWindowTitle(patients.asString(QStringLiteral("FAM")) + QLatin1Char(' ')
                        + patients.asString(QStringLiteral("NAME1")) + QLatin1Char(' ')
                        + patients.asString(QStringLiteral("NAME2")) + QStringLiteral("   ")
-                       + diary.asString(QStringLiteral("DATEINVEST")));
+                       + core::shownDate(diary.asString(QStringLiteral("DATEINVEST"))));
     }
     transaction_.begin();
     DBMemo1->setFocus();

@@ -133,10 +133,10 @@ TEST(MainWindowList, NewestFirstWithCountsAndTheDiaryFollowsThePatient)
     ASSERT_TRUE(window.databaseReady());
     EXPECT_EQ(column(window.DBGridEhMain), (QStringList{"Петров", "Алексеева", "Сидоров"}));
     EXPECT_EQ(window.lblPatientCount->text(), "Всего пациентов: 3");
-    EXPECT_EQ(column(window.DBGridEhData), (QStringList{"2024-02-20", "2024-02-01", "2024-01-05", "2023-12-01"}));
+    EXPECT_EQ(column(window.DBGridEhData), (QStringList{"20.02.2024", "01.02.2024", "05.01.2024", "01.12.2023"}));
     EXPECT_EQ(window.lblRecordCount->text(), "Записи: 4");
     EXPECT_EQ(window.findChild<QLineEdit*>("dbedFAM")->text(), "Петров");
-    EXPECT_EQ(window.findChild<QLineEdit*>("dbedDATA_LAST")->text(), "2024-03-01");
+    EXPECT_EQ(window.findChild<QLineEdit*>("dbedDATA_LAST")->text(), "01.03.2024");
 
     window.DBGridEhMain->setCurrentIndex(window.DBGridEhMain->model()->index(2, 0));
     QApplication::processEvents();
@@ -172,9 +172,9 @@ TEST(MainWindowDiary, KindFilterAndTitleSortingStayWithTheCurrentPatient)
 
     window.DBComboBoxEh1->setCurrentIndex(28);
     window.DBGridEhDataTitleClick(0);  // first click: descending
-    EXPECT_EQ(column(window.DBGridEhData).first(), "2024-02-20");
+    EXPECT_EQ(column(window.DBGridEhData).first(), "20.02.2024");
     window.DBGridEhDataTitleClick(0);
-    EXPECT_EQ(column(window.DBGridEhData).first(), "2023-12-01");
+    EXPECT_EQ(column(window.DBGridEhData).first(), "01.12.2023");
     window.DBGridEhDataTitleClick(1);  // the flag is shared: descending kinds now
     EXPECT_EQ(column(window.DBGridEhData, 1).first(), "rh");
 }
@@ -219,13 +219,13 @@ TEST(MainWindowPatients, PanelEditsAreStoredWhenTheWindowCloses)
         surname->selectAll();
         QTest::keyClicks(surname, "Petrov-Vodkin");
         auto* birthday = window.findChild<QLineEdit*>("dbedBIRTHDAY");
-        birthday->setText("1970-02-30");
+        birthday->setText("30.02.1970");
         emit birthday->editingFinished();  // not a date: refused with a message
-        birthday->setText("1970-02-28");
+        birthday->setText("28.02.1970");
         EXPECT_TRUE(window.close());
     }
     ASSERT_EQ(f.messages.shown.size(), 1);
-    EXPECT_TRUE(f.messages.shown[0].text.contains("1970-02-30"));
+    EXPECT_TRUE(f.messages.shown[0].text.contains("30.02.1970"));
     SqlFile sql(f.dir.dbPath());
     EXPECT_EQ(sql.scalar("select fam from fmain where number = 2"), "Petrov-Vodkin");
     EXPECT_EQ(sql.scalar("select birthday from fmain where number = 2"), "1970-02-28");
@@ -355,7 +355,7 @@ TEST(MainWindowList, DateTypedInThePanelIsKeptWhenAToolButtonMovesTheList)
     const QString patient = window.findChild<QLineEdit*>("dbedFAM")->text();
     date->setFocus();
     date->selectAll();
-    QTest::keyClicks(date, "20240506");
+    QTest::keyClicks(date, "06052024");
     window.findChild<QToolButton*>("tbtnLastMain")->click();
     QApplication::processEvents();
     EXPECT_NE(window.findChild<QLineEdit*>("dbedFAM")->text(), patient);
@@ -369,7 +369,7 @@ TEST(MainWindowList, DateTypedInThePanelIsKeptWhenAToolButtonMovesTheList)
     const QString before = SqlFile(f.dir.dbPath()).scalar("select data_last from fmain where fam='" + other + "'");
     date->setFocus();
     date->selectAll();
-    QTest::keyClicks(date, "20240230");
+    QTest::keyClicks(date, "30022024");
     window.findChild<QToolButton*>("tbtnLastMain")->click();
     QApplication::processEvents();
     f.dm.fdqMain->applyUpdates();
