@@ -211,6 +211,7 @@ TEST_F(CalcWindow, EveryKidneyStageReadsClearlyOnItsBackground)
         {"80", "норма / ХБП, 1 стадия"}, {"110", "ХБП, 2 стадия"}, {"150", "ХБП, 3а стадия"},
         {"200", "ХБП, 3б стадия"},       {"300", "ХБП, 4 стадия"}, {"600", "ХБП, 5 стадия"},
     };
+    find<QTabWidget>("PageControl1")->setCurrentIndex(1);
     QSet<QRgb> colours;
     for (const auto& s : stages) {
         type("sedCreat", QString::fromLatin1(s.creatinine));
@@ -221,6 +222,8 @@ TEST_F(CalcWindow, EveryKidneyStageReadsClearlyOnItsBackground)
         colours.insert(text.rgb());
         for (const QColor& background : {palette.color(QPalette::Window), QColor(Qt::white), QColor(224, 224, 224)})
             EXPECT_GE(contrast(text, background), 4.5) << s.stage << " on " << background.name().toStdString();
+        if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
+            window.grab().save(shots + QStringLiteral("/calc-gfr-%1.png").arg(QString::fromLatin1(s.creatinine)));
     }
     EXPECT_EQ(colours.size(), 6);  // each stage its own colour
 }
