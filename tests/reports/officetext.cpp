@@ -46,8 +46,8 @@ double verticalShare(const QString& pdfPath, const QString& word)
     p.waitForFinished(60000);
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     const QRegularExpressionMatch page =
-        QRegularExpression(QStringLiteral(R"(<page width="[\d.]+" height="([\d.]+)")")).match(html);
-    const QRegularExpression words(QStringLiteral(R"(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)</word>)"));
+        QRegularExpression(QStringLiteral(R"re(<page width="[\d.]+" height="([\d.]+)")re")).match(html);
+    const QRegularExpression words(QStringLiteral(R"re(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
     for (auto it = words.globalMatch(html); page.hasMatch() && it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         if (m.captured(2) == word)

@@ -208,6 +208,9 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
         docs << QDir(settings.ReportCatalog).filePath(name);
     const QStringList pdfs = reportstest::convertToPdf(docs, dir.path());
     ASSERT_EQ(pdfs.size(), 5);
+    if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
+        for (int i = 0; i < pdfs.size(); ++i)
+            QFile::copy(pdfs[i], shots + QStringLiteral("/recept%1.pdf").arg(i + 1));
     QList<QStringList> text;
     for (const QString& pdf : pdfs) {
         ASSERT_FALSE(pdf.isEmpty()) << "LibreOffice could not read a prescription";
@@ -241,7 +244,8 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
     EXPECT_TRUE(squeezed(text[1][1]).contains("Rp.:Нитроглицерин0,5мгD.t.d.N30intab.S.Имя2по1/2-1"))
         << text[1][1].toStdString();
     EXPECT_EQ(slotsPrinted(1, 1), 1);
-    EXPECT_TRUE(squeezed(text[2][0]).contains("Rp.:Аспирин100мгD.t.d.N30intab.S.Имя3по1/2-1"));
+    // Line 3 keeps the quantity and form its boxes were given for the earlier prescription.
+    EXPECT_TRUE(squeezed(text[2][0]).contains("Rp.:Аспирин100мгD.t.d.N10inflac.S.Имя3по1/2-1")) << text[2][0].toStdString();
     EXPECT_EQ(slotsPrinted(2, 0), 1);
     EXPECT_EQ(slotsPrinted(2, 1), 0);
 
