@@ -82,8 +82,8 @@ TEST(StatisticsTables, RowsCarryCountsAndShares)
     // Without any known age the bands have no base for a share.
     EXPECT_EQ(valueOf(t->ages, "Возраст 18-44"), "0");
     EXPECT_EQ(valueOf(t->period, "Начало"), "01.02.2009");
-    EXPECT_EQ(valueOf(t->period, "Размер базы данных"), "5.0 Мб");
-    EXPECT_EQ(valueOf(t->period, "Объем документов"), "0.0 Гб");
+    EXPECT_EQ(valueOf(t->period, "Размер базы данных"), "5,0 Мб");
+    EXPECT_EQ(valueOf(t->period, "Объем документов"), "0,0 Гб");
 
     const auto noTown = statisticsTables(c, QString(), {}, {}, {}, kRussian);
     EXPECT_EQ(noTown->practice.last().first, "Город");

@@ -162,7 +162,7 @@ TEST_F(CalendarTest, StartsAtTodayAndHandsBackTheChosenDateAsStoredText)
     TfmCalendarShow window(context);
     show(window);
     EXPECT_EQ(window.GetDate(), today());
-    EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), today());
+    EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), core::shownDate(today()));
     auto* calendar = child<QCalendarWidget>(window, "Calendar1");
     EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
 
