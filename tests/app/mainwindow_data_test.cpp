@@ -133,7 +133,8 @@ TEST(MainWindowList, NewestFirstWithCountsAndTheDiaryFollowsThePatient)
     ASSERT_TRUE(window.databaseReady());
     EXPECT_EQ(column(window.DBGridEhMain), (QStringList{"Петров", "Алексеева", "Сидоров"}));
     EXPECT_EQ(window.lblPatientCount->text(), "Всего пациентов: 3");
-    EXPECT_EQ(column(window.DBGridEhData), (QStringList{"20.02.2024", "01.02.2024", "05.01.2024", "01.12.2023"}));
+    EXPECT_EQ(column(window.DBGridEhData), (QStringList{"2024-02-20", "2024-02-01", "2024-01-05", "2023-12-01"}));
+    EXPECT_EQ(window.DBGridEhData->model()->index(0, 0).data().toString(), "20.02.2024") << "as it is read";
     EXPECT_EQ(window.lblRecordCount->text(), "Записи: 4");
     EXPECT_EQ(window.findChild<QLineEdit*>("dbedFAM")->text(), "Петров");
     EXPECT_EQ(window.findChild<QLineEdit*>("dbedDATA_LAST")->text(), "01.03.2024");
@@ -172,9 +173,9 @@ TEST(MainWindowDiary, KindFilterAndTitleSortingStayWithTheCurrentPatient)
 
     window.DBComboBoxEh1->setCurrentIndex(28);
     window.DBGridEhDataTitleClick(0);  // first click: descending
-    EXPECT_EQ(column(window.DBGridEhData).first(), "20.02.2024");
+    EXPECT_EQ(column(window.DBGridEhData).first(), "2024-02-20");
     window.DBGridEhDataTitleClick(0);
-    EXPECT_EQ(column(window.DBGridEhData).first(), "01.12.2023");
+    EXPECT_EQ(column(window.DBGridEhData).first(), "2023-12-01");
     window.DBGridEhDataTitleClick(1);  // the flag is shared: descending kinds now
     EXPECT_EQ(column(window.DBGridEhData, 1).first(), "rh");
 }
