@@ -91,7 +91,7 @@ Conversion conversionOf(const QRadioButton* fromMgPerDl)
 
 void setTextColour(QLabel* label, Colour colour)
 {
-    const Rgb rgb = rgbOf(colour);
+    const Rgb rgb = textRgbOf(colour);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(rgb.red, rgb.green, rgb.blue));
     label->setPalette(palette);
@@ -304,8 +304,8 @@ void TfmCalc::buildBodyMassPage()
     sedHeight = page.spin("sedHeight", QStringLiteral("Рост, см"), 120, 250, 2, 170);
     sedWeight = page.spin("sedWeight", QStringLiteral("Масса тела, кг"), 20, 150, 1, 70);
     page.button("tbtnIMT", &TfmCalc::tbtnIMTClick);
-    Label10 = page.result(QStringLiteral("ИМТ:"), "Label10", QStringLiteral("24.2 кг/м2"));
-    Label55 = page.result(QStringLiteral("Площадь:"), "Label55", QStringLiteral("1.82 м2"));
+    Label10 = page.result(QStringLiteral("ИМТ:"), "Label10", QStringLiteral("24,2 кг/м2"));
+    Label55 = page.result(QStringLiteral("Площадь:"), "Label55", QStringLiteral("1,82 м2"));
     Label13 = page.result(QStringLiteral("Ds:"), "Label13", QStringLiteral("нормальный вес"));
     setTextColour(Label13, Colour::Green);
 }
@@ -321,7 +321,7 @@ void TfmCalc::buildGfrPage()
     sedWeight1 = page.spin("sedWeight1", QStringLiteral("Масса тела, кг"), 20, 150, 1, 70);
     sedHeight1 = page.spin("sedHeight1", QStringLiteral("Рост, см"), 120, 240, 1, 170);
     page.button("tbtnGFR", &TfmCalc::tbtnGFRClick);
-    Label22 = page.result(QStringLiteral("СКФ:"), "Label22", QStringLiteral("106 мл/мин/1.73 м2"));
+    Label22 = page.result(QStringLiteral("СКФ:"), "Label22", QStringLiteral("106 мл/мин/1,73 м2"));
     Label26 = page.result(QString(), "Label26", QStringLiteral("норма / ХБП, 1 стадия "));
     setTextColour(Label26, Colour::Green);
 }
@@ -343,7 +343,7 @@ void TfmCalc::buildGlucosePage()
     std::tie(rbMgGlucose, rbMmolGlucose) = page.choice("rbMgGlucose", QStringLiteral("мг/дл > ммоль/л"),
                                                        "rbMmolGlucose", QStringLiteral("ммоль/л > мг/дл"));
     page.button("tbtnGlucose", &TfmCalc::tbtnGlucoseClick);
-    Label31 = page.result(QStringLiteral("Глюкоза (натощак):"), "Label31", QStringLiteral("5.6 ммоль/л"));
+    Label31 = page.result(QStringLiteral("Глюкоза (натощак):"), "Label31", QStringLiteral("5,6 ммоль/л"));
     Label34 = page.result(QString(), "Label34", QStringLiteral("норма"));
     setTextColour(Label34, Colour::Green);
 }
@@ -355,7 +355,7 @@ void TfmCalc::buildCholesterolPage()
     std::tie(rbMgChol, rbMmolChol) =
         page.choice("rbMgChol", QStringLiteral("мг/дл > ммоль/л"), "rbMmolChol", QStringLiteral("ммоль/л > мг/дл"));
     page.button("tbtnCholest", &TfmCalc::tbtnCholestClick);
-    Label38 = page.result(QStringLiteral("Холестерин плазмы:"), "Label38", QStringLiteral("3.0 ммоль/л"));
+    Label38 = page.result(QStringLiteral("Холестерин плазмы:"), "Label38", QStringLiteral("3,0 ммоль/л"));
 }
 
 void TfmCalc::buildQtPage()

@@ -92,9 +92,23 @@ Rgb rgbOf(Colour colour)
     switch (colour) {
     case Colour::Red: return {255, 0, 0};
     case Colour::Maroon: return {128, 0, 0};
+    case Colour::Orange: return {255, 165, 0};
     case Colour::Yellow: return {255, 255, 0};
     case Colour::Olive: return {128, 128, 0};
     case Colour::Green: return {0, 128, 0};
+    }
+    return {0, 0, 0};
+}
+
+Rgb textRgbOf(Colour colour)
+{
+    switch (colour) {
+    case Colour::Red: return {180, 0, 0};
+    case Colour::Maroon: return {128, 0, 0};
+    case Colour::Orange: return {168, 64, 0};
+    case Colour::Yellow: return {128, 84, 0};
+    case Colour::Olive: return {100, 100, 0};
+    case Colour::Green: return {0, 110, 0};
     }
     return {0, 0, 0};
 }
@@ -203,8 +217,8 @@ BodyMassResult bodyMass(int heightCm, int weightKg)
 {
     const double bmi = bodyMassIndex(heightCm, weightKg);
     const double surface = bodySurfaceMosteller(heightCm, weightKg);
-    return {core::ReplaceChar(formatFixed(bmi, 6, 1), u',', u'.') + QStringLiteral(" кг/м2"),
-            core::ReplaceChar(formatFixed(surface, 5, 2), u',', u'.') + QStringLiteral(" м2"), bodyMassClass(bmi)};
+    return {formatFixed(bmi, 6, 1) + QStringLiteral(" кг/м2"), formatFixed(surface, 5, 2) + QStringLiteral(" м2"),
+            bodyMassClass(bmi)};
 }
 
 // ---- Glomerular filtration rate ---------------------------------------------------------
@@ -253,8 +267,10 @@ Verdict gfrStage(double gfr)
         return verdict("норма / ХБП, 1 стадия", Colour::Green);
     if (gfr >= 60)
         return verdict("ХБП, 2 стадия", Colour::Olive);
+    if (gfr >= 45)
+        return verdict("ХБП, 3а стадия", Colour::Yellow);
     if (gfr >= 30)
-        return verdict("ХБП, 3 стадия", Colour::Yellow);
+        return verdict("ХБП, 3б стадия", Colour::Orange);
     if (gfr >= 15)
         return verdict("ХБП, 4 стадия", Colour::Maroon);
     return verdict("ХБП, 5 стадия", Colour::Red);
@@ -262,7 +278,7 @@ Verdict gfrStage(double gfr)
 
 GfrResult gfrResult(double gfr)
 {
-    return {formatFixed(gfr, 6, 0) + QStringLiteral(" мл/мин/1.73 м2"), gfrStage(gfr)};
+    return {formatFixed(gfr, 6, 0) + QStringLiteral(" мл/мин/1,73 м2"), gfrStage(gfr)};
 }
 
 // ---- Unit conversions -------------------------------------------------------------------
@@ -293,8 +309,7 @@ GlucoseResult glucose(double value, Conversion conversion)
         return {formatFixed(g, 3, 0) + QStringLiteral(" мг/дл "), glucoseClass(g, conversion)};
     }
     const double g = value * 0.0555;
-    return {core::ReplaceChar(formatFixed(g, 3, 1) + QStringLiteral(" ммоль/л "), u',', u'.'),
-            glucoseClass(g, conversion)};
+    return {formatFixed(g, 3, 1) + QStringLiteral(" ммоль/л "), glucoseClass(g, conversion)};
 }
 
 QString cholesterolText(double value, Conversion conversion)

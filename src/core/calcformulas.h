@@ -8,8 +8,8 @@
 // Pure functions; the calculators window only reads its inputs and writes these texts.
 namespace core::calc {
 
-// Font colours of the interpretation labels.
-enum class Colour { Red, Maroon, Yellow, Olive, Green };
+// Colours of the interpretation labels, from worst to best.
+enum class Colour { Red, Maroon, Orange, Yellow, Olive, Green };
 
 struct Rgb {
     int red;
@@ -17,7 +17,11 @@ struct Rgb {
     int blue;
     bool operator==(const Rgb&) const = default;
 };
+// The colour as a background (the flow-meter zones), black text on it.
 Rgb rgbOf(Colour colour);
+// The colour as text on the window's light background: a darker shade of it, so that every
+// interpretation reads with a contrast of at least 4.5:1 (WCAG) on white and light grey.
+Rgb textRgbOf(Colour colour);
 
 // An interpretation: the text of the label and its font colour.
 struct Verdict {
@@ -62,8 +66,8 @@ double bodySurfaceMosteller(int heightCm, int weightKg);
 Verdict bodyMassClass(double bmi);
 
 struct BodyMassResult {
-    QString index;    // "24.2 кг/м2"
-    QString surface;  // "1.82 м2"
+    QString index;    // "24,2 кг/м2"
+    QString surface;  // "1,82 м2"
     Verdict verdict;
 };
 BodyMassResult bodyMass(int heightCm, int weightKg);

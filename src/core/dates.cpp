@@ -34,6 +34,33 @@ QDate fromPrintedDate(const QString& text)
     return date.isValid() ? date : QDate();
 }
 
+QString shownDate(const QString& stored)
+{
+    const QDate date = fromStoredDate(stored);
+    if (date.isValid())
+        return toPrintedDate(date);
+    // An empty mask ("____-__-__") is no text of its own.
+    static const QRegularExpression maskOnly(QStringLiteral("^[-_.\\s]*$"));
+    return maskOnly.match(stored).hasMatch() ? QString() : stored.trimmed();
+}
+
+std::optional<QString> storedFromShown(const QString& typed)
+{
+    if (isBlankDate(typed))
+        return QString();
+    static const QRegularExpression shape(QStringLiteral("^\\d{2}\\.\\d{2}\\.\\d{4}$"));
+    const QDate date = parseStrict(typed, shape, kPrintedDateFormat);
+    if (!date.isValid())
+        return std::nullopt;
+    return toStoredDate(date);
+}
+
+QString invalidDateMessage(const QString& typed)
+{
+    return QStringLiteral("«%1» не является правильной датой. Введите дату в виде ДД.ММ.ГГГГ, например 21.04.2024.")
+        .arg(typed);
+}
+
 bool isBlankDate(const QString& text)
 {
     for (const QChar c : text)

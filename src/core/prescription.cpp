@@ -5,6 +5,9 @@
 #include "core/reporttext.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace core {
 
@@ -21,12 +24,32 @@ const QStringList& dosagePhrases()
 
 QString dosagePhrase(int index) { return QLatin1Char(' ') + dosagePhrases().value(index); }
 
-QStringList instructionList(const QString& name)
+QStringList instructionList(const QString& name, const QString& doses)
 {
     QStringList list;
+    if (!doses.trimmed().isEmpty())
+        list << prefilledInstruction(name, doses);
     for (int i = 0; i < dosagePhrases().size(); ++i)
-        list << name + QLatin1Char(' ') + dosagePhrase(i);
+        list << (name.trimmed().isEmpty() ? dosagePhrases()[i] : name + QLatin1Char(' ') + dosagePhrase(i));
     return list;
+}
+
+QString prefilledInstruction(const QString& name, const QString& doses)
+{
+    if (doses.trimmed().isEmpty())
+        return name + dosagePhrase(0);
+    if (name.trimmed().isEmpty())
+        return doses.trimmed();
+    return name.trimmed() + QLatin1Char(' ') + doses.trimmed();
+}
+
+QString quantityFromBase(const QString& nmb)
+{
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch m = number.match(nmb);
+    // "№ 030" is thirty; zero, or a number too long to be one, is no quantity.
+    const int value = m.hasMatch() ? m.captured().toInt() : 0;
+    return value > 0 ? QString::number(value) : QString();
 }
 
 const QStringList& quantityChoices()
@@ -96,12 +119,52 @@ QString doctorShortName(const QString& drName)
     return text;
 }
 
+bool hasDrug(const ReceptLine& line) { return !line.drug.trimmed().isEmpty(); }
+
+int receptFormCapacity(int formKind)
+{
+    const std::array<int, kReceptLines> slotLines = receptSlotLines(formKind);
+    return int(std::count_if(slotLines.begin(), slotLines.end(), [](int line) { return line >= 0; }));
+}
+
+QList<ReceptFields> receptFiles(const ReceptFields& fields, int formKind)
+{
+    QList<ReceptLine> drugs;
+    for (const ReceptLine& line : fields.lines)
+        if (hasDrug(line))
+            drugs << line;
+    const int capacity = receptFormCapacity(formKind);
+    QList<ReceptFields> files;
+    for (qsizetype first = 0; first < drugs.size(); first += capacity) {
+        ReceptFields file = fields;
+        file.lines.fill(ReceptLine());
+        for (int i = 0; i < capacity && first + i < drugs.size(); ++i)
+            file.lines[i] = drugs[first + i];
+        files << file;
+    }
+    return files;
+}
+
+QStringList receptEmptySlotPlaceholders(const ReceptFields& fields, int formKind)
+{
+    QStringList placeholders;
+    const std::array<int, kReceptLines> sources = receptSlotLines(formKind);
+    for (int slot = 0; slot < kReceptLines; ++slot) {
+        const int line = sources[slot];
+        if (line == kSlotUntouched || (line >= 0 && hasDrug(fields.lines[line])))
+            continue;
+        for (const char* part : {"Drug", "Nmb", "Form", "Sig"})
+            placeholders << QStringLiteral("###%1%2&").arg(QLatin1String(part)).arg(slot + 1);
+    }
+    return placeholders;
+}
+
 QList<QPair<QString, QString>> receptReplacements(const ReceptFields& fields, int formKind)
 {
     QList<QPair<QString, QString>> pairs{
         {QStringLiteral("###Family&"), fields.patient},
         {QStringLiteral("###Family1&"), fields.doctor},
-        {QStringLiteral("###Age&"), isBlankDate(fields.birthday) ? QString() : printedBirthday(fields.birthday)},
+        {QStringLiteral("###Age&"), shownDate(fields.birthday)},
         {QStringLiteral("###Date&"), fields.date},
         {QStringLiteral("###Nmb&"), fields.cardNumber},
     };

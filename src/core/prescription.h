@@ -18,7 +18,13 @@ const QStringList& dosagePhrases();
 // The phrase `index` (0..7) as it follows a drug name in the instructions: with its blank.
 QString dosagePhrase(int index);
 // The instruction box's list for a drug name: name + " " + each phrase with its own blank.
-QStringList instructionList(const QString& name);
+// A dosing text from the drug base (`doses`) comes first, as the drug's own instruction.
+QStringList instructionList(const QString& name, const QString& doses = {});
+// What the instruction box holds when the window opens: the drug's own dosing text after its
+// name, or, without one, the name directly followed by the first phrase.
+QString prefilledInstruction(const QString& name, const QString& doses);
+// The quantity the drug base gives ("№ 50" gives "50"); empty when its text holds no number.
+QString quantityFromBase(const QString& nmb);
 
 // The pick lists of each drug line.
 const QStringList& quantityChoices();      // "", "7", ... "100"
@@ -53,11 +59,22 @@ struct ReceptLine {
 struct ReceptFields {
     QString patient;
     QString doctor;
-    QString birthday;  // as the birthday edit holds it; printed "dd.mm.yyyy", a blank one not at all
+    QString birthday;  // stored "yyyy-mm-dd"; printed "dd.mm.yyyy", a blank one not at all
     QString date;      // today, as printed
     QString cardNumber;
     std::array<ReceptLine, kReceptLines> lines;
 };
+
+// A line prints only with a drug in it.
+bool hasDrug(const ReceptLine& line);
+// How many drug lines one file of the form takes.
+int receptFormCapacity(int formKind);
+// The lines with a drug, in order, dealt out to as many files of the form as they need: each
+// file's lines come first, the rest of its lines are empty. No file when no line has a drug.
+QList<ReceptFields> receptFiles(const ReceptFields& fields, int formKind);
+// Placeholders of the slots that print nothing (no drug): their paragraphs are left blank, so
+// an unused slot shows neither "Rp." nor a quantity.
+QStringList receptEmptySlotPlaceholders(const ReceptFields& fields, int formKind);
 
 // The placeholders of the template and their values, in the order they are replaced: the
 // header, then slot by slot (dosage form, quantity, drug, instructions).

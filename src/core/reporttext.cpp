@@ -21,9 +21,13 @@ QString reportBaseName(const QString& fam, const QDate& today, const QTime& now,
                             now.toString(QStringLiteral("hh-mm")) + u' ' + QString::number(cnt));
 }
 
-QString printedBirthday(const QString& stored)
+QString addressLine(const QString& city, const QString& adress)
 {
-    return stored.mid(8, 2) + u'.' + stored.mid(5, 2) + u'.' + stored.mid(0, 4);
+    QStringList parts;
+    for (const QString& part : {city.trimmed(), adress.trimmed()})
+        if (!part.isEmpty())
+            parts << part;
+    return parts.join(QStringLiteral(", "));
 }
 
 std::optional<QString> bmiText(const QString& weight, const QString& height, const QLocale& locale)

@@ -14,8 +14,8 @@ QString safeFileNamePart(const QString& text);
 // Base name of a report file: surname, today's short date, time "hh-mm" and the build number.
 QString reportBaseName(const QString& fam, const QDate& today, const QTime& now, int cnt, const QLocale& locale);
 
-// A stored "yyyy-mm-dd" date printed as "dd.mm.yyyy" by its character positions.
-QString printedBirthday(const QString& stored);
+// The patient's address as printed: town and street joined by ", ", a blank part left out.
+QString addressLine(const QString& city, const QString& adress);
 
 // Body mass index from weight (kg) and height (cm) typed as text, rounded to hundredths (a half
 // to the even neighbour), with the locale's decimal separator and no trailing zeros; nothing

@@ -1,5 +1,7 @@
 #include "core/statistics.h"
 
+#include "core/dates.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -60,7 +62,7 @@ namespace {
 
 QString sizeText(qint64 bytes, double unit, const QString& suffix)
 {
-    return QString::number(double(bytes) / unit, 'f', 1) + suffix;
+    return QLocale().toString(double(bytes) / unit, 'f', 1) + suffix;
 }
 
 }  // namespace
@@ -112,8 +114,8 @@ std::optional<StatisticsTables> statisticsTables(const PracticeCounts& c, const 
     t.ages.append({QStringLiteral("Трудоспособные"), countWithShare(c.working, c.patients, locale)});
 
     t.period = {
-        {QStringLiteral("Начало"), first},
-        {QStringLiteral("Окончание"), last},
+        {QStringLiteral("Начало"), shownDate(first)},
+        {QStringLiteral("Окончание"), shownDate(last)},
         {QStringLiteral("Размер базы данных"), megabytesText(storage.databaseBytes)},
         {QStringLiteral("Число документов"), QString::number(storage.documentCount)},
         {QStringLiteral("Объем документов"), gigabytesText(storage.documentBytes)},

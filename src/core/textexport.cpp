@@ -1,5 +1,6 @@
 #include "core/textexport.h"
 
+#include "core/dates.h"
 #include "core/safefile.h"
 
 #include <iconv.h>
@@ -13,7 +14,7 @@ QStringList patientExportLines(const QString& fam, const QString& name1, const Q
                                const QString& dataLast, const QString& dsMain)
 {
     return {fam + QLatin1Char(' ') + name1 + QLatin1Char(' ') + name2 + QStringLiteral(", ") + age
-                + QStringLiteral(", ") + dataLast,
+                + QStringLiteral(", ") + shownDate(dataLast),
             QStringLiteral("Ds: ") + dsMain, QString()};
 }
 

@@ -1,6 +1,8 @@
 #include "data/datasetmodel.h"
 
+#include "core/dates.h"
 #include "data/dataset.h"
+#include "data/schema.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -92,6 +94,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::DisplayRole && v.typeId() == QMetaType::Double)
         return QLocale().toString(v.toDouble(), 'g', 15);
+    // Dates are stored "yyyy-mm-dd" and read "dd.mm.yyyy"; editing and sorting see the stored text.
+    if (role == Qt::DisplayRole && isDateColumn(dataset_.fieldName(f)))
+        return core::shownDate(v.toString());
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return v;
     return {};

@@ -44,4 +44,11 @@ const Connection::Schema& programSchema()
     return schema;
 }
 
+bool isDateColumn(const QString& field)
+{
+    static const QStringList dates{QStringLiteral("birthday"), QStringLiteral("data_input"),
+                                   QStringLiteral("data_last"), QStringLiteral("dateinvest")};
+    return dates.contains(field, Qt::CaseInsensitive);
+}
+
 }  // namespace data

@@ -14,6 +14,8 @@ SortedViewLink::SortedViewLink(QAbstractItemView* view, DatasetModel* model)
 {
     proxy_->setSourceModel(model);
     proxy_->setSortLocaleAware(true);
+    // By the stored values: dates as "yyyy-mm-dd", numbers as numbers, not as they are shown.
+    proxy_->setSortRole(Qt::EditRole);
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
     view->setModel(proxy_);
     connect(model, &DatasetModel::failed, this, &SortedViewLink::failed);

@@ -127,7 +127,7 @@ void TfmCalendarShow::Calendar1Change()
 
 void TfmCalendarShow::Calendar1DblClick() { showChosenDate(); }
 
-void TfmCalendarShow::showChosenDate() { Panel4->setText(GetDate()); }
+void TfmCalendarShow::showChosenDate() { Panel4->setText(core::toPrintedDate(Calendar1->selectedDate())); }
 
 void TfmCalendarShow::step(int months, int years)
 {

@@ -2,7 +2,6 @@
 
 #include "core/dates.h"
 #include "data/dberror.h"
-#include "record/datefieldbinding.h"
 #include "widgets/messageservice.h"
 
 #include <QKeyEvent>
@@ -23,24 +22,24 @@ QWidget* DateColumnDelegate::createEditor(QWidget* parent, const QStyleOptionVie
 
 void DateColumnDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
+    static_cast<QLineEdit*>(editor)->setText(core::shownDate(index.data(Qt::EditRole).toString()));
 }
 
 void DateColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    const QString typed = static_cast<QLineEdit*>(editor)->text();
-    if (typed == index.data(Qt::EditRole).toString())
+    auto* edit = static_cast<QLineEdit*>(editor);
+    if (!edit->isModified())
+        return;  // untouched: whatever the row holds stays, even a text that is no date
+    const QString typed = edit->text();
+    const std::optional<QString> value = core::storedFromShown(typed);
+    if (!value) {
+        messages_.warning(core::invalidDateMessage(typed));
         return;
-    QString value;
-    if (!core::isBlankDate(typed)) {
-        if (!core::fromStoredDate(typed).isValid()) {
-            messages_.warning(DateFieldBinding::invalidDateMessage(typed));
-            return;
-        }
-        value = typed;
     }
+    if (*value == index.data(Qt::EditRole).toString())
+        return;
     try {
-        model->setData(index, value);
+        model->setData(index, *value);
     } catch (const std::exception& e) {
         messages_.error(data::errorText(e));
     }

@@ -5,8 +5,8 @@ namespace widgets {
 class MessageService;
 }
 
-// A date column typed through the mask; a text that is no real date is refused with a message
-// and the stored date stays.
+// A date column typed as it is read, "dd.mm.yyyy", through the mask and stored "yyyy-mm-dd"; a
+// text that is no real date is refused with a message and the stored date stays.
 class DateColumnDelegate final : public QStyledItemDelegate {
 public:
     DateColumnDelegate(widgets::MessageService& messages, QObject* parent);

@@ -29,21 +29,15 @@ DateFieldBinding::DateFieldBinding(data::Dataset& dataset, const QString& field,
     load();
 }
 
-QString DateFieldBinding::invalidDateMessage(const QString& text)
-{
-    return QStringLiteral("«%1» не является правильной датой. Введите дату в виде ГГГГ-ММ-ДД, например 2024-04-21.")
-        .arg(text);
-}
-
 void DateFieldBinding::load()
 {
     if (!editor_ || busy_)
         return;
     const bool hasRow = dataset_.isOpen() && dataset_.currentRow() >= 0 && dataset_.fieldIndex(field_) >= 0;
     editor_->setReadOnly(!hasRow);
-    const QString stored = hasRow ? dataset_.asString(field_) : QString();
-    if (editor_->text() != stored)
-        editor_->setText(stored);
+    const QString shown = core::shownDate(hasRow ? dataset_.asString(field_) : QString());
+    editor_->setText(shown);
+    shown_ = editor_->text();  // as the mask shows it
     editor_->setModified(false);
 }
 
@@ -58,25 +52,21 @@ bool DateFieldBinding::commit()
     if (!editor_ || busy_ || editor_->isReadOnly() || !dataset_.isOpen() || dataset_.currentRow() < 0)
         return true;
     const QString typed = editor_->text();
-    const QString stored = dataset_.asString(field_);
-    if (typed == stored)
+    if (typed == shown_)
         return true;
-    QString value;
-    if (!core::isBlankDate(typed)) {
-        if (!core::fromStoredDate(typed).isValid()) {
-            busy_ = true;
-            messages_.warning(invalidDateMessage(typed));
-            busy_ = false;
-            load();
-            return false;
-        }
-        value = typed;
-    } else if (stored.isEmpty()) {
-        return true;
+    const std::optional<QString> value = core::storedFromShown(typed);
+    if (!value) {
+        busy_ = true;
+        messages_.warning(core::invalidDateMessage(typed));
+        busy_ = false;
+        load();
+        return false;
     }
+    if (*value == dataset_.asString(field_))
+        return true;
     busy_ = true;
     try {
-        dataset_.setFieldValue(field_, value);
+        dataset_.setFieldValue(field_, *value);
     } catch (const std::exception& e) {
         busy_ = false;
         messages_.error(QString::fromUtf8(e.what()));

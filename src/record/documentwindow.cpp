@@ -8,7 +8,6 @@
 #include "data/datamodule.h"
 #include "data/dberror.h"
 #include "record/calendarshow.h"
-#include "record/datefieldbinding.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/fileview.h"
@@ -157,7 +156,7 @@ void TfmInputFile::FormShow()
         ++ctx_.settings->nmb1;
     const TdmDoctor& dm = *ctx_.dm;
     const bool hasRecord = dm.fdqData->isOpen() && dm.fdqData->currentRow() >= 0;
-    medDate->setText(hasRecord ? dm.fdqData->asString(QStringLiteral("DATEINVEST")) : QString());
+    medDate->setText(core::shownDate(hasRecord ? dm.fdqData->asString(QStringLiteral("DATEINVEST")) : QString()));
     dbcbxTypeEh->setCurrentIndex(0);
     edOutFile->clear();
     edDocCatalog->setText(folder());
@@ -181,12 +180,17 @@ bool TfmInputFile::FormClose()
         != WindowTransaction::Closing::Kept;
 }
 
+QString TfmInputFile::storedDate() const
+{
+    return core::storedFromShown(medDate->text()).value_or(medDate->text());
+}
+
 QString TfmInputFile::generatedName()
 {
     // The source reduced to its bare name; the extension in lower case, as names are kept.
     edOldFile->setText(QFileInfo(edOldFile->text().trimmed()).fileName());
     FileExt = core::extensionWithDot(edOldFile->text()).toLower();
-    return core::generatedDocumentName(edFam->text(), medDate->text(), dbcbxTypeEh->currentData().toString(),
+    return core::generatedDocumentName(edFam->text(), storedDate(), dbcbxTypeEh->currentData().toString(),
                                        ctx_.settings ? ctx_.settings->nmb1 : 0, FileExt);
 }
 
@@ -229,7 +233,7 @@ void TfmInputFile::sbtnDocShowClick()
 
 void TfmInputFile::sbtnCurrDateClick()
 {
-    medDate->setText(core::toStoredDate(QDate::currentDate()));
+    medDate->setText(core::toPrintedDate(QDate::currentDate()));
     btnDocAdd->setFocus();
 }
 
@@ -237,7 +241,7 @@ void TfmInputFile::sbtnCalendClick()
 {
     TfmCalendarShow calendar(ctx_, this);
     calendar.exec();
-    medDate->setText(calendar.GetDate());
+    medDate->setText(core::shownDate(calendar.GetDate()));
 }
 
 void TfmInputFile::sbtnRenameClick()
@@ -270,8 +274,8 @@ bool TfmInputFile::attach()
                                + QStringLiteral("\": имя не должно содержать папку, \"/\", \"\\\" или \"..\"."));
         return false;
     }
-    if (!core::fromStoredDate(medDate->text()).isValid()) {
-        ctx_.messages->warning(DateFieldBinding::invalidDateMessage(medDate->text()));
+    if (!core::fromStoredDate(storedDate()).isValid()) {
+        ctx_.messages->warning(core::invalidDateMessage(medDate->text()));
         return false;
     }
     data::Dataset& diary = *ctx_.dm->fdqData;
@@ -305,7 +309,7 @@ bool TfmInputFile::storeLink(data::Dataset& diary)
 {
     const QStringList fields{QStringLiteral("File_Pic"), QStringLiteral("Type1"), QStringLiteral("TEST"),
                              QStringLiteral("DATEINVEST")};
-    const QVariantList values{NewFileName, dbcbxTypeEh->currentData().toString(), edComment->text(), medDate->text()};
+    const QVariantList values{NewFileName, dbcbxTypeEh->currentData().toString(), edComment->text(), storedDate()};
     // A transaction that could not start again after an earlier failure stores nothing: no
     // store may be taken for done without one.
     if (!transaction_.active() && !transaction_.begin())

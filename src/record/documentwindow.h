@@ -24,6 +24,8 @@ public:
     void done(int result) override;
 
     // The name the window proposes for the current entries.
+    // The typed date in its stored form (as typed when it is no date).
+    QString storedDate() const;
     QString generatedName();
 
     QLineEdit* edOldFile = nullptr;

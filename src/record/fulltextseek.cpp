@@ -1,5 +1,6 @@
 #include "record/fulltextseek.h"
 
+#include "core/dates.h"
 #include "core/recordkinds.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
@@ -80,7 +81,7 @@ QVariant FullTextHitsModel::data(const QModelIndex& index, int role) const
         case Fam: return h.fam;
         case Name1: return h.name1;
         case Name2: return h.name2;
-        case Date: return h.date;
+        case Date: return core::shownDate(h.date);
         case Kind: return h.record ? core::recordKindCaption(h.kind) : kCardCaption;
         case Snippet: return h.snippet;
         default: return {};

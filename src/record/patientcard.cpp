@@ -574,9 +574,9 @@ void TfmDataEdit::reportDateError(const QString& birthday)
 {
     if (core::isBlankDate(birthday))
         context_.messages->warning(
-            QStringLiteral("Не указан день рождения. Введите дату в виде ГГГГ-ММ-ДД, например 1960-04-21."));
+            QStringLiteral("Не указан день рождения. Введите дату в виде ДД.ММ.ГГГГ, например 21.04.1960."));
     else
-        context_.messages->warning(DateFieldBinding::invalidDateMessage(birthday));
+        context_.messages->warning(core::invalidDateMessage(core::shownDate(birthday)));
 }
 
 void TfmDataEdit::sbtnCurrDateClick()

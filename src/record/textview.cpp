@@ -81,7 +81,7 @@ void TfmShow::FormShow()
         setWindowTitle(patients.asString(QStringLiteral("FAM")) + QLatin1Char(' ')
                        + patients.asString(QStringLiteral("NAME1")) + QLatin1Char(' ')
                        + patients.asString(QStringLiteral("NAME2")) + QStringLiteral("   ")
-                       + diary.asString(QStringLiteral("DATEINVEST")));
+                       + core::shownDate(diary.asString(QStringLiteral("DATEINVEST"))));
     }
     transaction_.begin();
     DBMemo1->setFocus();

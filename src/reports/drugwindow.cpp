@@ -354,27 +354,36 @@ void TfmDrug::tbtnMakeRepClick()
 {
     if (!fmRecept_)
         return;
-    const bool assembled = run([this] {
+    QStringList leftOut;
+    const bool assembled = run([&] {
         postEdits();
         fmRecept_->clearLines();
         const int check = fdqDrug_.fieldIndex(kCheck);
-        const int drug = fdqDrug_.fieldIndex(kDrug);
-        const int generic = fdqDrug_.fieldIndex(kGeneric);
+        const auto text = [this](int row, const QString& column) {
+            return fdqDrug_.value(row, fdqDrug_.fieldIndex(column)).toString();
+        };
         int line = 0;
         // The grid's order decides which six of more ticked rows are used.
         for (const int row : link_->shownRows()) {
-            if (line == core::kReceptLines)
-                break;
             if (!isTicked(fdqDrug_.value(row, check)))
                 continue;
-            fmRecept_->N[line] = fdqDrug_.value(row, drug).toString();
-            fmRecept_->Ns[line] = fdqDrug_.value(row, generic).toString();
+            if (line == core::kReceptLines) {
+                leftOut << QStringLiteral("  ") + text(row, kDrug);
+                continue;
+            }
+            fmRecept_->N[line] = text(row, kDrug);
+            fmRecept_->Ns[line] = text(row, kGeneric);
+            fmRecept_->Nd[line] = text(row, QStringLiteral("doses"));
+            fmRecept_->Nq[line] = text(row, QStringLiteral("nmb"));
             ++line;
         }
         moveToShownRow(0);
     });
     if (!assembled)
         return;
+    if (!leftOut.isEmpty())
+        ctx_.messages->information(QStringLiteral("В рецепт входят не более шести препаратов. Не вошли:\n") +
+                                   leftOut.join(QLatin1Char('\n')));
     fmRecept_->exec();
     run([this] { ClearCheck(); });
 }

@@ -147,8 +147,8 @@ QWidget* TfmRecept::buildLine(int line)
 
 void TfmRecept::clearLines()
 {
-    N.fill(QString());
-    Ns.fill(QString());
+    for (auto* lines : {&N, &Ns, &Nd, &Nq})
+        lines->fill(QString());
 }
 
 void TfmRecept::showEvent(QShowEvent* event)
@@ -170,19 +170,29 @@ void TfmRecept::FormShow()
     edPatient->setText(core::patientShortName(field("fam"), field("name1"), field("name2")));
     edDoctor->setText(core::doctorShortName(ctx_.settings->DrName));
     edNmb->setText(field("ptnmb"));
-    for (int line = 0; line < core::kReceptLines; ++line) {
-        cbxDrug[line]->setText(N[line]);
-        if (Ns[line].trimmed().isEmpty())
-            continue;
-        Ed[line]->clear();
-        Ed[line]->addItems(core::instructionList(Ns[line]));
-        Ed[line]->setCurrentText(Ns[line] + S[0]);
-    }
+    for (int line = 0; line < core::kReceptLines; ++line)
+        showLine(line);
     // Typing into the birthday edits the patient row; it is stored when this window closes.
     if (hasPatient)
         patient_.begin();
     birthdayBinding_->load();
     cbxDrug[0]->setFocus();
+}
+
+void TfmRecept::showLine(int line)
+{
+    cbxDrug[line]->setText(N[line]);
+    const QString quantity = core::quantityFromBase(Nq[line]);
+    quantityFromBase_[line] = !quantity.isEmpty();
+    if (quantityFromBase_[line]) {
+        quantityBefore_[line] = cbxN[line]->currentText();
+        cbxN[line]->setCurrentText(quantity);
+    }
+    if (Ns[line].trimmed().isEmpty() && Nd[line].trimmed().isEmpty())
+        return;
+    Ed[line]->clear();
+    Ed[line]->addItems(core::instructionList(Ns[line], Nd[line]));
+    Ed[line]->setCurrentText(core::prefilledInstruction(Ns[line], Nd[line]));
 }
 
 void TfmRecept::done(int result)
@@ -206,6 +216,10 @@ bool TfmRecept::FormClose()
         Ed[line]->clear();
         Ed[line]->addItems(core::dosagePhrases());
         Ed[line]->setCurrentText(QString());
+        // A drug's own quantity is not carried over to whatever drug takes this line next.
+        if (quantityFromBase_[line])
+            cbxN[line]->setCurrentText(quantityBefore_[line]);
+        quantityFromBase_[line] = false;
     }
     return true;
 }
@@ -216,7 +230,7 @@ core::ReceptFields TfmRecept::collectFields() const
     f.cardNumber = edNmb->text();
     f.patient = edPatient->text();
     f.doctor = edDoctor->text();
-    f.birthday = dbedBirthday->text();
+    f.birthday = core::storedFromShown(dbedBirthday->text()).value_or(dbedBirthday->text());
     f.date = core::receptDate(QDate::currentDate());
     for (int line = 0; line < core::kReceptLines; ++line)
         f.lines[line] = {cbxForm[line]->currentText(), cbxN[line]->currentText(), cbxDrug[line]->text(),
@@ -229,14 +243,45 @@ void TfmRecept::btnOKClick()
     // A birthday being typed is checked first: a refused one is not printed.
     if (!birthdayBinding_->commit())
         return;
-    if (createPrescription())
-        accept();
+    const QString form = cbxFormRecept->currentText();
+    const int formKind = core::receptFormKind(form);
+    const QList<core::ReceptFields> files = core::receptFiles(collectFields(), formKind);
+    if (files.isEmpty()) {
+        ctx_.messages->warning(QStringLiteral("Нет препаратов для рецепта"));
+        return;
+    }
+    if (!agreeToFurtherForms(files, formKind))
+        return;
+    for (const core::ReceptFields& file : files) {
+        if (!createPrescription(file, form))
+            return;
+    }
+    accept();
 }
 
-bool TfmRecept::createPrescription()
+bool TfmRecept::agreeToFurtherForms(const QList<core::ReceptFields>& files, int formKind)
 {
-    const core::ReceptFields fields = collectFields();
-    const QString form = cbxFormRecept->currentText();
+    if (files.size() < 2)
+        return true;
+    QStringList rest;
+    for (const core::ReceptFields& file : files.mid(1))
+        for (const core::ReceptLine& line : file.lines)
+            if (core::hasDrug(line))
+                rest << QStringLiteral("  ") + line.drug.trimmed();
+    const int capacity = core::receptFormCapacity(formKind);
+    return ctx_.messages->confirm(
+        QStringLiteral("На бланк «%1» помещается препаратов: %2. Не помещаются:\n%3\n\n"
+                       "Выписать их на дополнительных бланках той же формы (всего файлов: %4)?\n"
+                       "«Нет» — вернуться к рецепту.")
+            .arg(core::receptForms().value(formKind))
+            .arg(capacity)
+            .arg(rest.join(QLatin1Char('\n')))
+            .arg(files.size()));
+}
+
+bool TfmRecept::createPrescription(const core::ReceptFields& fields, const QString& form)
+{
+    const int formKind = core::receptFormKind(form);
     const QString templatePath = QDir(ctx_.settings->Dir).filePath(core::receptTemplateName(form));
     data::Dataset& patients = *ctx_.dm->fdqMain;
     const QString fam = patients.isOpen() && patients.currentRow() >= 0 ? patients.asString(QStringLiteral("fam"))
@@ -249,7 +294,8 @@ bool TfmRecept::createPrescription()
     const QString path = widgets::documentPath(folder, fileName);
 
     const ReceptWriteResult result =
-        writePrescription(templatePath, core::receptReplacements(fields, core::receptFormKind(form)), path);
+        writePrescription(templatePath, core::receptEmptySlotPlaceholders(fields, formKind),
+                          core::receptReplacements(fields, formKind), path);
     switch (result) {
     case ReceptWriteResult::Saved:
         break;

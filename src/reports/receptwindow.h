@@ -24,6 +24,9 @@ public:
     // Drug (N1..N6) and name (N1s..N6s) of each line; set by the drug base.
     std::array<QString, core::kReceptLines> N;
     std::array<QString, core::kReceptLines> Ns;
+    // The drug base's dosing text and quantity of each line ("" when the row has none).
+    std::array<QString, core::kReceptLines> Nd;
+    std::array<QString, core::kReceptLines> Nq;
     // The dosage phrases S1..S8, each with its leading blank.
     std::array<QString, 8> S;
     // Prescriptions saved by this window object.
@@ -56,12 +59,18 @@ private:
     QWidget* buildLine(int line);
     void FormShow();
     bool FormClose();
+    void showLine(int line);
     core::ReceptFields collectFields() const;
-    // Fills the template and saves the prescription; false, with the message shown, on failure.
-    bool createPrescription();
+    // With more drugs than the form takes: asks whether the rest go on further forms.
+    bool agreeToFurtherForms(const QList<core::ReceptFields>& files, int formKind);
+    // Fills the template and saves one prescription file; false, with the message shown, on failure.
+    bool createPrescription(const core::ReceptFields& fields, const QString& form);
 
     AppContext& ctx_;
     WindowTransaction patient_;
     DateFieldBinding* birthdayBinding_ = nullptr;
     bool showing_ = false;
+    // Quantities the drug base put in for this showing, and what the boxes held before.
+    std::array<bool, core::kReceptLines> quantityFromBase_{};
+    std::array<QString, core::kReceptLines> quantityBefore_;
 };

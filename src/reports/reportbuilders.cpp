@@ -1,5 +1,6 @@
 #include "reports/reportbuilders.h"
 
+#include "core/dates.h"
 #include "core/reporttext.h"
 #include "reports/worddocument.h"
 #include "widgets/messageservice.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -69,6 +71,17 @@ void wordFooter(const ReportData& d, WordDocument& doc, int rule, bool linesLeft
     doc.typeText(kCrLf + d.foot20);
     doc.seekMainDocument();
     doc.homeKey();
+}
+
+// Empty lines of the blank's body: as many as fill the page down to the signature, which stands
+// at the foot of the page above the footer. The reserve holds the footer (rule and two lines in
+// its own margin), the signature and date lines, and room for the word processor's own metrics.
+int blankBodyLines(const WordDocument& doc)
+{
+    constexpr double kFootReserve = 140;
+    const double line = doc.font().size * 1.15;
+    const double room = doc.pageHeight() - kFootReserve - doc.verticalPosition();
+    return std::max(0, int(room / line));
 }
 
 void typeBold(WordDocument& doc, const QString& text)
@@ -172,9 +185,9 @@ bool BuildWordTitle(const ReportData& d, WordDocument& doc, widgets::MessageServ
         {"###Family&", d.fam},
         {"###Name&", d.name1 + u' ' + d.name2},
         {"###Contact&", d.phone},
-        {"###Adress&", d.city + QStringLiteral(", ") + d.adress},
+        {"###Adress&", core::addressLine(d.city, d.adress)},
         {"###Work&", d.work},
-        {"###Birthday&", core::printedBirthday(d.birthday)},
+        {"###Birthday&", core::shownDate(d.birthday)},
     };
     for (const auto& [placeholder, value] : fields)
         doc.replaceAll(QString::fromLatin1(placeholder), value);
@@ -198,7 +211,7 @@ bool BuildWordReport(const ReportData& d, WordDocument& doc, widgets::MessageSer
     typeBold(doc, QStringLiteral("Пациент: "));
     doc.typeText(d.fullName());
     typeBold(doc, blanks(15) + QStringLiteral("Дата рождения: "));
-    doc.typeText(core::printedBirthday(d.birthday) + QStringLiteral(" (") + d.age + u')');
+    doc.typeText(core::shownDate(d.birthday) + QStringLiteral(" (") + d.age + u')');
     doc.typeText(kCrLf);
 
     const QString icd = d.icd10.trimmed();
@@ -270,7 +283,7 @@ bool BuildWordBlank(const ReportData& d, WordDocument& doc, widgets::MessageServ
     doc.setPageMargins(40, 40, 40, 40);
     wordHeader(d, doc);
     wordThirdLine(d, doc, true);
-    for (int i = 0; i < 26; ++i)
+    for (int i = blankBodyLines(doc); i > 0; --i)
         doc.typeText(kCrLf);
 
     doc.setAlignment(WordDocument::Align::Left);
@@ -286,7 +299,7 @@ void BuildFastTitle(const ReportData& d, ReportLayout& report)
 {
     report.clear();
     ReportBand& header = report.addBand(BandKind::PageHeader, 0, 100);
-    header.objects.append(text(font("Times New Roman", 8), QStringLiteral("Форма №025/У-87"), 0, 14, Qt::AlignRight));
+    header.objects.append(text(font("Times New Roman", 8), QStringLiteral("Форма № 025/у"), 0, 14, Qt::AlignRight));
     header.objects.append(text(font("Times New Roman", 14), d.title20, 14 + 8, 26, Qt::AlignHCenter));
     header.objects.append(text(font("Times New Roman", 20, true), d.title10, 14 + 8 + 26 + 8, 36, Qt::AlignHCenter));
 
@@ -300,9 +313,9 @@ void BuildFastTitle(const ReportData& d, ReportLayout& report)
     s.add(tnr(16), QStringLiteral("Пол: М Ж"), 24, 26, false);
     s.add(tnr(16), QStringLiteral("1. Фамилия: ") + d.fam, 20, 30, false);
     s.add(tnr(16), QStringLiteral("2. Имя, отчество: ") + d.name1 + u' ' + d.name2, 10, 30, false);
-    s.add(tnr(16), QStringLiteral("3. Дата рождения: ") + d.birthday, 10, 30, false);
+    s.add(tnr(16), QStringLiteral("3. Дата рождения: ") + core::shownDate(d.birthday), 10, 30, false);
     s.add(tnr(16), QStringLiteral("4. Контакты: ") + d.phone, 10, 30, false);
-    s.add(tnr(16), QStringLiteral("5. Адрес: ") + d.city + QStringLiteral(", ") + d.adress, 10, 30, false);
+    s.add(tnr(16), QStringLiteral("5. Адрес: ") + core::addressLine(d.city, d.adress), 10, 30, false);
     s.add(tnr(16), QStringLiteral("6. Место работы: ") + d.work, 10, 30, false);
     s.add(tnr(16, true), QStringLiteral("Сигнальные отметки"), 60, 28, false);
     s.add(tnr(14), QStringLiteral("АЛЛЕРГИЯ ") + underscores(62), 12, 26, false);
@@ -326,25 +339,25 @@ void BuildFastReport(const ReportData& d, ReportLayout& report)
     const ReportFont tnr = font("Times New Roman", 12);
     const ReportFont tnrBold = font("Times New Roman", 12, true);
     s.add(tnrBold, QStringLiteral("Пациент: ") + d.fullName(), 60, 20, false);
-    s.add(tnr, QStringLiteral("День рождения: ") + core::printedBirthday(d.birthday) + QStringLiteral(" (") + d.age + u')', 5);
+    s.add(tnr, QStringLiteral("День рождения: ") + core::shownDate(d.birthday) + QStringLiteral(" (") + d.age + u')', 5);
     const QString icd = d.icd10.trimmed();
     s.add(tnr, d.cbxICD && !icd.isEmpty() ? QStringLiteral("Код МКБ: ") + icd : QString(), 5);
     s.add(tnrBold, d.cbxDsMain ? QStringLiteral("Диагноз") : QString(), 10);
     s.add(tnr, d.cbxDsMain ? d.dsMain : QString(), 3);
     s.add(tnrBold, d.cbxRecomend ? QStringLiteral("Заключение") : QString(), 20);
     s.add(tnr, d.cbxRecomend ? d.conclusion : QString(), 3);
-    s.add(tnr, d.cbxCure && !d.cure.trimmed().isEmpty() ? QStringLiteral("#Лечение предыдущее: ") + d.cure : QString(), 20);
+    s.add(tnr, d.cbxCure && !d.cure.trimmed().isEmpty() ? QStringLiteral("Лечение предыдущее: ") + d.cure : QString(), 20);
     const QString p1 = d.p1.trimmed(), p2 = d.p2.trimmed(), p3 = d.p3.trimmed();
     s.add(tnr,
           d.cbxBP && !p1.isEmpty() && !p2.isEmpty() && !p3.isEmpty()
-              ? QStringLiteral("#На приеме: АД=") + p1 + u'/' + p2 + QStringLiteral(" мм рт. ст., ЧСС=") + p3 +
+              ? QStringLiteral("На приеме: АД=") + p1 + u'/' + p2 + QStringLiteral(" мм рт. ст., ЧСС=") + p3 +
                     QStringLiteral("/мин")
               : QString(),
           5);
     const QString weight = d.weight.trimmed(), height = d.height.trimmed();
     s.add(tnr,
           d.cbxWeight && !weight.isEmpty() && !height.isEmpty()
-              ? QStringLiteral("#Масса тела=") + weight + QStringLiteral(" кг, рост=") + height + QStringLiteral(" см")
+              ? QStringLiteral("Масса тела=") + weight + QStringLiteral(" кг, рост=") + height + QStringLiteral(" см")
               : QString(),
           5);
     const ReportText& sign = s.add(tnr, d.drTitle + u':' + blanks(38) + d.drName, 40, 20, false);

@@ -63,6 +63,24 @@ int replaceInDom(QDomDocument& dom, const QString& find, const QString& replacem
     return count;
 }
 
+int blankInDom(QDomDocument& dom, const QString& text)
+{
+    QList<QList<QDomText>> paragraphs;
+    collectParagraphTexts(dom.documentElement(), paragraphs);
+    int count = 0;
+    for (QList<QDomText>& texts : paragraphs) {
+        QString joined;
+        for (const QDomText& t : texts)
+            joined += t.data();
+        if (!joined.contains(text))
+            continue;
+        for (QDomText& t : texts)
+            t.setData(QString());
+        ++count;
+    }
+    return count;
+}
+
 // Height of one line of text in points: the font's own line height (about 1.15 of its size
 // for the Times and Arial families) or the paragraph's "at least" spacing when larger.
 double lineHeight(double fontSize, double lineSpacing) { return std::max(fontSize * 1.15, lineSpacing); }
@@ -374,6 +392,35 @@ int WordDocument::replaceAll(const QString& find, const QString& replacement)
         count += replaceInDom(*dom_, find, replacement);
         for (auto& story : otherStories_)
             count += replaceInDom(*story, find, replacement);
+    }
+    if (count > 0)
+        changed();
+    return count;
+}
+
+int WordDocument::blankParagraphsContaining(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    int count = 0;
+    for (QList<Paragraph>* s : {&body_, &footer_}) {
+        for (Paragraph& p : *s) {
+            QString joined;
+            for (const Run& r : p.runs)
+                joined += r.text;
+            if (!joined.contains(text))
+                continue;
+            // Runs stay (emptied), so the insertion point keeps its place.
+            for (Run& r : p.runs)
+                if (r.picture < 0)
+                    r.text.clear();
+            ++count;
+        }
+    }
+    if (dom_) {
+        count += blankInDom(*dom_, text);
+        for (auto& story : otherStories_)
+            count += blankInDom(*story, text);
     }
     if (count > 0)
         changed();

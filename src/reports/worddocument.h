@@ -93,6 +93,10 @@ public:
     // stores the text split over several runs. Returns how many were replaced.
     int replaceAll(const QString& find, const QString& replacement);
 
+    // Empties the text of every paragraph that holds `text`, keeping the paragraph itself (and
+    // so the page's layout). Returns how many paragraphs were emptied.
+    int blankParagraphsContaining(const QString& text);
+
     // True when nothing changed since the document was created, opened or saved.
     bool saved() const { return saved_; }
     // Writes the document to `path` through a temporary file in the same folder: on any

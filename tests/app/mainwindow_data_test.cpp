@@ -135,9 +135,10 @@ TEST(MainWindowList, NewestFirstWithCountsAndTheDiaryFollowsThePatient)
     EXPECT_EQ(column(window.DBGridEhMain), (QStringList{"Петров", "Алексеева", "Сидоров"}));
     EXPECT_EQ(window.lblPatientCount->text(), "Всего пациентов: 3");
     EXPECT_EQ(column(window.DBGridEhData), (QStringList{"2024-02-20", "2024-02-01", "2024-01-05", "2023-12-01"}));
+    EXPECT_EQ(window.DBGridEhData->model()->index(0, 0).data().toString(), "20.02.2024") << "as it is read";
     EXPECT_EQ(window.lblRecordCount->text(), "Записи: 4");
     EXPECT_EQ(window.findChild<QLineEdit*>("dbedFAM")->text(), "Петров");
-    EXPECT_EQ(window.findChild<QLineEdit*>("dbedDATA_LAST")->text(), "2024-03-01");
+    EXPECT_EQ(window.findChild<QLineEdit*>("dbedDATA_LAST")->text(), "01.03.2024");
 
     window.DBGridEhMain->setCurrentIndex(window.DBGridEhMain->model()->index(2, 0));
     QApplication::processEvents();
@@ -220,13 +221,13 @@ TEST(MainWindowPatients, PanelEditsAreStoredWhenTheWindowCloses)
         surname->selectAll();
         QTest::keyClicks(surname, "Petrov-Vodkin");
         auto* birthday = window.findChild<QLineEdit*>("dbedBIRTHDAY");
-        birthday->setText("1970-02-30");
+        birthday->setText("30.02.1970");
         emit birthday->editingFinished();  // not a date: refused with a message
-        birthday->setText("1970-02-28");
+        birthday->setText("28.02.1970");
         EXPECT_TRUE(window.close());
     }
     ASSERT_EQ(f.messages.shown.size(), 1);
-    EXPECT_TRUE(f.messages.shown[0].text.contains("1970-02-30"));
+    EXPECT_TRUE(f.messages.shown[0].text.contains("30.02.1970"));
     SqlFile sql(f.dir.dbPath());
     EXPECT_EQ(sql.scalar("select fam from fmain where number = 2"), "Petrov-Vodkin");
     EXPECT_EQ(sql.scalar("select birthday from fmain where number = 2"), "1970-02-28");
@@ -378,7 +379,7 @@ TEST(MainWindowList, DateTypedInThePanelIsKeptWhenAToolButtonMovesTheList)
     const QString patient = window.findChild<QLineEdit*>("dbedFAM")->text();
     date->setFocus();
     date->selectAll();
-    QTest::keyClicks(date, "20240506");
+    QTest::keyClicks(date, "06052024");
     window.findChild<QToolButton*>("tbtnLastMain")->click();
     QApplication::processEvents();
     EXPECT_NE(window.findChild<QLineEdit*>("dbedFAM")->text(), patient);
@@ -392,7 +393,7 @@ TEST(MainWindowList, DateTypedInThePanelIsKeptWhenAToolButtonMovesTheList)
     const QString before = SqlFile(f.dir.dbPath()).scalar("select data_last from fmain where fam='" + other + "'");
     date->setFocus();
     date->selectAll();
-    QTest::keyClicks(date, "20240230");
+    QTest::keyClicks(date, "30022024");
     window.findChild<QToolButton*>("tbtnLastMain")->click();
     QApplication::processEvents();
     f.dm.fdqMain->applyUpdates();

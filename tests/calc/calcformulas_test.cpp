@@ -78,17 +78,17 @@ TEST(CalcNumbers, WholeFieldsRoundDecimalsThenClamp)
 
 // ---- Body mass ----------------------------------------------------------------------------
 
-TEST(CalcBodyMass, IndexAndSurfaceKeepThePoint)
+TEST(CalcBodyMass, IndexAndSurfaceReadWithTheDecimalComma)
 {
     const struct {
         int height, weight;
         const char *index, *surface, *verdict;
     } cases[] = {
-        {170, 70, "24.2 кг/м2", "1.82 м2", "нормальный вес"},
-        {250, 150, "24.0 кг/м2", "3.23 м2", "нормальный вес"},
-        {200, 100, "25.0 кг/м2", "2.36 м2", "избыточный вес (предожирение)"},  // 25 exactly
-        {200, 74, "18.5 кг/м2", "2.03 м2", "нормальный вес"},                 // 18.5 exactly
-        {120, 150, "104.2 кг/м2", "2.24 м2", "ожирение III степени"},
+        {170, 70, "24,2 кг/м2", "1,82 м2", "нормальный вес"},
+        {250, 150, "24,0 кг/м2", "3,23 м2", "нормальный вес"},
+        {200, 100, "25,0 кг/м2", "2,36 м2", "избыточный вес (предожирение)"},  // 25 exactly
+        {200, 74, "18,5 кг/м2", "2,03 м2", "нормальный вес"},                 // 18.5 exactly
+        {120, 150, "104,2 кг/м2", "2,24 м2", "ожирение III степени"},
     };
     for (const auto& c : cases) {
         const BodyMassResult r = bodyMass(c.height, c.weight);
@@ -147,19 +147,21 @@ TEST(CalcGfr, FormulasAndCkdEpiSwitchPoints)
     extreme.age = 1;
     extreme.weightKg = 150;
     extreme.heightCm = 120;
-    EXPECT_EQ(gfrResult(glomerularFiltration(extreme)).rate, u"456 мл/мин/1.73 м2");
+    EXPECT_EQ(gfrResult(glomerularFiltration(extreme)).rate, u"456 мл/мин/1,73 м2");
 }
 
 TEST(CalcGfr, StageGoesByTheUnroundedRate)
 {
     const GfrResult nearly = gfrResult(89.7);
-    EXPECT_EQ(nearly.rate, u"90 мл/мин/1.73 м2");
+    EXPECT_EQ(nearly.rate, u"90 мл/мин/1,73 м2");
     EXPECT_EQ(show(nearly.stage), show(v("ХБП, 2 стадия", Colour::Olive)));
 
     const std::pair<double, Verdict> cases[] = {
         {90, v("норма / ХБП, 1 стадия", Colour::Green)}, {60, v("ХБП, 2 стадия", Colour::Olive)},
-        {59.99, v("ХБП, 3 стадия", Colour::Yellow)},     {30, v("ХБП, 3 стадия", Colour::Yellow)},
-        {15, v("ХБП, 4 стадия", Colour::Maroon)},        {14.99, v("ХБП, 5 стадия", Colour::Red)},
+        {59.99, v("ХБП, 3а стадия", Colour::Yellow)},    {45, v("ХБП, 3а стадия", Colour::Yellow)},
+        {44.99, v("ХБП, 3б стадия", Colour::Orange)},    {30, v("ХБП, 3б стадия", Colour::Orange)},
+        {29.99, v("ХБП, 4 стадия", Colour::Maroon)},     {15, v("ХБП, 4 стадия", Colour::Maroon)},
+        {14.99, v("ХБП, 5 стадия", Colour::Red)},
     };
     for (const auto& [gfr, expected] : cases)
         EXPECT_EQ(show(gfrStage(gfr)), show(expected)) << gfr;
@@ -180,7 +182,7 @@ TEST(CalcUnits, CreatinineAndCholesterolKeepTheLocaleSeparator)
 TEST(CalcUnits, GlucoseTextAndClassFromTheConvertedValue)
 {
     const GlucoseResult byDefault = glucose(100, Conversion::MgPerDlToSi);
-    EXPECT_EQ(byDefault.value, u"5.6 ммоль/л ");  // the comma turned into a point
+    EXPECT_EQ(byDefault.value, u"5,6 ммоль/л ");
     EXPECT_EQ(show(byDefault.verdict), show(v("норма", Colour::Green)));
 
     const GlucoseResult diabetic = glucose(7, Conversion::SiToMgPerDl);  // 126.14 mg/dl

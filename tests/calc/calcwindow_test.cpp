@@ -10,7 +10,10 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QSet>
 #include <QTest>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -52,10 +55,10 @@ TEST_F(CalcWindow, EachButtonComputesItsPageFromTheDefaults)
         const char* button;
         std::vector<std::pair<const char*, const char*>> labels;
     } pages[] = {
-        {"tbtnIMT", {{"Label10", "24.2 кг/м2"}, {"Label55", "1.82 м2"}, {"Label13", "нормальный вес"}}},
-        {"tbtnGFR", {{"Label22", "106 мл/мин/1.73 м2"}, {"Label26", "норма / ХБП, 1 стадия"}}},
+        {"tbtnIMT", {{"Label10", "24,2 кг/м2"}, {"Label55", "1,82 м2"}, {"Label13", "нормальный вес"}}},
+        {"tbtnGFR", {{"Label22", "106 мл/мин/1,73 м2"}, {"Label26", "норма / ХБП, 1 стадия"}}},
         {"tbtnCreat", {{"Label36", "88 мкмоль/л "}}},
-        {"tbtnGlucose", {{"Label31", "5.6 ммоль/л "}, {"Label34", "норма"}}},
+        {"tbtnGlucose", {{"Label31", "5,6 ммоль/л "}, {"Label34", "норма"}}},
         {"tbtnCholest", {{"Label38", "3,0 ммоль/л "}}},
         {"tbtnQT", {{"Label3", " 400 мсек "}, {"Label35", "нормальный интервал QT"}}},
         {"tbtnHR", {{"Label14", "100 в мин"}, {"Label15", "95 ± 13 в мин"}}},
@@ -71,8 +74,8 @@ TEST_F(CalcWindow, EachButtonComputesItsPageFromTheDefaults)
         for (const auto& [name, text] : page.labels)
             EXPECT_EQ(label(name), QString::fromUtf8(text)) << page.button << " " << name;
     }
-    EXPECT_EQ(colour("Label13"), QColor(0, 128, 0));
-    EXPECT_EQ(colour("Label30"), QColor(0, 128, 0));
+    EXPECT_EQ(colour("Label13"), QColor(0, 110, 0));
+    EXPECT_EQ(colour("Label30"), QColor(0, 110, 0));
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
@@ -81,9 +84,9 @@ TEST_F(CalcWindow, ChoicesOnThePageReachTheFormulas)
     find<QComboBox>("cbxGFR")->setCurrentIndex(1);  // MDRD
     check("rbWomen1");
     press("tbtnGFR");
-    EXPECT_EQ(label("Label22"), u"73 мл/мин/1.73 м2");
+    EXPECT_EQ(label("Label22"), u"73 мл/мин/1,73 м2");
     EXPECT_EQ(label("Label26"), u"ХБП, 2 стадия");
-    EXPECT_EQ(colour("Label26"), QColor(128, 128, 0));
+    EXPECT_EQ(colour("Label26"), QColor(100, 100, 0));
 
     type("edCreat", QStringLiteral("80"));
     check("rbMcm");
@@ -140,13 +143,13 @@ TEST_F(CalcWindow, DecimalFieldsTakePointOrCommaAndKeepResultsOnError)
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(messages.shown[0].kind, widgets::ScriptedMessageService::Kind::Error);
     EXPECT_EQ(messages.shown[0].text, u"«abc» не является числом. Введите число, например 120 или 36,6.");
-    EXPECT_EQ(label("Label31"), u"5.6 ммоль/л");
+    EXPECT_EQ(label("Label31"), u"5,6 ммоль/л");
     EXPECT_EQ(label("Label34"), u"норма");
 
     type("edChol", QStringLiteral("3.0.1"));
     press("tbtnCholest");
     EXPECT_EQ(messages.texts().last(), u"«3,0,1» не является числом. Введите число, например 120 или 36,6.");
-    EXPECT_EQ(label("Label38"), u"3.0 ммоль/л");
+    EXPECT_EQ(label("Label38"), u"3,0 ммоль/л");
 
     type("edGlucose", QStringLiteral("-5"));
     press("tbtnGlucose");
@@ -180,7 +183,49 @@ TEST_F(CalcWindow, WholeNumberFieldsRoundDecimalsAndKeepTheirValueOnNoNumber)
         EXPECT_EQ(find<QSpinBox>(c.field)->value(), c.value) << c.field << " '" << c.typed << "'";
         EXPECT_EQ(messages.texts().join(u'|'), QString::fromUtf8(c.message)) << c.typed;
     }
-    EXPECT_EQ(label("Label10"), u"104.2 кг/м2");  // 150 kg at 120 cm
+    EXPECT_EQ(label("Label10"), u"104,2 кг/м2");  // 150 kg at 120 cm
+}
+
+namespace {
+
+// WCAG 2 contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+TEST_F(CalcWindow, EveryKidneyStageReadsClearlyOnItsBackground)
+{
+    // Creatinine for a 40-year-old man by CKD-EPI, one value inside each stage.
+    const struct {
+        const char* creatinine;
+        const char* stage;
+    } stages[] = {
+        {"80", "норма / ХБП, 1 стадия"}, {"110", "ХБП, 2 стадия"}, {"150", "ХБП, 3а стадия"},
+        {"200", "ХБП, 3б стадия"},       {"300", "ХБП, 4 стадия"}, {"600", "ХБП, 5 стадия"},
+    };
+    find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QSet<QRgb> colours;
+    for (const auto& s : stages) {
+        type("sedCreat", QString::fromLatin1(s.creatinine));
+        press("tbtnGFR");
+        EXPECT_EQ(label("Label26"), QString::fromUtf8(s.stage)) << s.creatinine;
+        const QPalette palette = find<QLabel>("Label26")->palette();
+        const QColor text = palette.color(QPalette::WindowText);
+        colours.insert(text.rgb());
+        for (const QColor& background : {palette.color(QPalette::Window), QColor(Qt::white), QColor(224, 224, 224)})
+            EXPECT_GE(contrast(text, background), 4.5) << s.stage << " on " << background.name().toStdString();
+        if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
+            window.grab().save(shots + QStringLiteral("/calc-gfr-%1.png").arg(QString::fromLatin1(s.creatinine)));
+    }
+    EXPECT_EQ(colours.size(), 6);  // each stage its own colour
 }
 
 TEST_F(CalcWindow, CreatinineWithADecimalCommaGivesTheRightFiltration)
@@ -189,7 +234,7 @@ TEST_F(CalcWindow, CreatinineWithADecimalCommaGivesTheRightFiltration)
     type("sedCreat", QStringLiteral("88,4"));
     press("tbtnGFR");
     EXPECT_EQ(find<QSpinBox>("sedCreat")->value(), 88);
-    EXPECT_EQ(label("Label22"), u"94 мл/мин/1.73 м2");
+    EXPECT_EQ(label("Label22"), u"94 мл/мин/1,73 м2");
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 

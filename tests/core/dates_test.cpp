@@ -39,6 +39,38 @@ TEST(DateTexts, StoredAndPrintedFormsParseOnlyRealDates)
     EXPECT_FALSE(isBlankDate("2024-__-__"));
 }
 
+TEST(DateTexts, ShownAndTypedDatesReadDayMonthYear)
+{
+    const struct {
+        const char* stored;
+        const char* shown;
+    } shown[] = {
+        {"2024-04-21", "21.04.2024"},
+        {"", ""},
+        {"____-__-__", ""},
+        {"2024-4-21", "2024-4-21"},  // no stored date: shown as the file holds it
+        {" вчера ", "вчера"},
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ(shownDate(c.stored), c.shown) << c.stored;
+
+    const struct {
+        const char* typed;
+        std::optional<QString> stored;
+    } typed[] = {
+        {"21.04.2024", "2024-04-21"},
+        {"29.02.2024", "2024-02-29"},
+        {"..", ""},  // the empty mask
+        {"", ""},
+        {"29.02.2023", std::nullopt},
+        {"21.04.24", std::nullopt},
+        {"2024-04-21", std::nullopt},
+        {"21.0_.2024", std::nullopt},
+    };
+    for (const auto& c : typed)
+        EXPECT_EQ(storedFromShown(c.typed), c.stored) << c.typed;
+}
+
 TEST(DateTexts, DaysBetweenIgnoresOrder)
 {
     EXPECT_EQ(daysBetween({2024, 1, 1}, {2024, 1, 15}), 14);

@@ -38,7 +38,7 @@ TEST(Prescription, ShortNamesKeepOnlyWhatThereIs)
         EXPECT_EQ(doctorShortName(d.full), QString::fromUtf8(d.shortName)) << d.full;
 }
 
-TEST(Prescription, BirthdayIsCutByPositionsAndABlankOnePrintsNothing)
+TEST(Prescription, BirthdayReadsDayMonthYearAndABlankOnePrintsNothing)
 {
     const auto age = [](const QString& birthday) {
         ReceptFields f;
@@ -46,7 +46,7 @@ TEST(Prescription, BirthdayIsCutByPositionsAndABlankOnePrintsNothing)
         return receptReplacements(f, 0).at(2);
     };
     EXPECT_EQ(age("1956-03-09"), (QPair<QString, QString>{"###Age&", "09.03.1956"}));
-    EXPECT_EQ(age("09.03.1956").second, "56..1.09.0");  // not stored form: cut all the same
+    EXPECT_EQ(age("09.03.1956").second, "09.03.1956");  // no stored date: printed as it is, not cut up
     EXPECT_EQ(age("").second, "");
     EXPECT_EQ(age("--").second, "");  // the empty date mask
 }
@@ -62,6 +62,31 @@ TEST(Prescription, PhrasesAndInstructionLists)
     EXPECT_EQ(list[6], "Конкор  по схеме.");
     EXPECT_EQ(quantityChoices().indexOf(kDefaultQuantity), 6);
     EXPECT_EQ(dosageFormChoices().indexOf(kDefaultDosageForm), 1);
+}
+
+TEST(Prescription, TheDrugsOwnDosingAndQuantityComeFirst)
+{
+    // The base's dosing text is the instruction and heads the list; the phrases follow.
+    EXPECT_EQ(prefilledInstruction("Варфарин Никомед", " по схеме под контролем МНО "),
+              "Варфарин Никомед по схеме под контролем МНО");
+    const QStringList own = instructionList("Варфарин Никомед", "по схеме под контролем МНО");
+    ASSERT_EQ(own.size(), 9);
+    EXPECT_EQ(own[0], "Варфарин Никомед по схеме под контролем МНО");
+    EXPECT_EQ(own[1], "Варфарин Никомед  по 1/2-1 таблетке 1 раз в день.");
+    // Without a trade name the dosing text stands alone, the phrases plain.
+    EXPECT_EQ(prefilledInstruction("", "по 1 таблетке утром"), "по 1 таблетке утром");
+    EXPECT_EQ(instructionList(" ", "по 1 таблетке утром").value(1), "по 1/2-1 таблетке 1 раз в день.");
+    // Without a dosing text: as before, the name directly followed by the first phrase.
+    EXPECT_EQ(prefilledInstruction("Конкор", ""), "Конкор по 1/2-1 таблетке 1 раз в день.");
+    EXPECT_EQ(instructionList("Конкор", "  ").size(), 8);
+
+    const struct {
+        const char* nmb;
+        const char* quantity;
+    } quantities[] = {{"№ 50", "50"}, {"50", "50"}, {"N30 таб.", "30"}, {"№ 030", "30"},
+                      {"", ""},       {"по рецепту", ""}, {"№ 0", ""}, {"99999999999999", ""}};
+    for (const auto& q : quantities)
+        EXPECT_EQ(quantityFromBase(q.nmb), q.quantity) << q.nmb;
 }
 
 TEST(Prescription, FormsChooseTemplateAndSlots)
@@ -146,6 +171,62 @@ TEST(Prescription, ReplacementsFollowTheSlotsInOrder)
     EXPECT_EQ(form148.size(), 5 + 2 * 4);
     EXPECT_EQ(valueOf(form148, "###Sig2&"), "Sig2");
     EXPECT_EQ(valueOf(form148, "###Drug3&"), "<absent>");
+}
+
+TEST(Prescription, DrugsAreDealtToAsManyFilesAsTheFormNeeds)
+{
+    ReceptFields fields = threeDrugs();
+    fields.lines[1].drug = "  ";  // a line emptied by hand is no drug
+    fields.lines[4] = {"caps.", "7", "Drug5", "Sig5"};
+    const struct {
+        int kind;
+        int capacity;
+        QList<QStringList> files;  // drugs of each file, in its lines
+    } cases[] = {
+        {0, 6, {{"Drug1", "Drug3", "Drug5"}}},
+        {1, 2, {{"Drug1", "Drug3"}, {"Drug5"}}},
+        {2, 2, {{"Drug1", "Drug3"}, {"Drug5"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(receptFormCapacity(c.kind), c.capacity);
+        const QList<ReceptFields> files = receptFiles(fields, c.kind);
+        QList<QStringList> drugs;
+        for (const ReceptFields& file : files) {
+            EXPECT_EQ(file.patient, fields.patient);
+            QStringList names;
+            for (const ReceptLine& line : file.lines)
+                if (hasDrug(line))
+                    names << line.drug;
+            drugs << names;
+        }
+        EXPECT_EQ(drugs, c.files) << c.kind;
+    }
+    // A line keeps its own quantity and dosage form on whatever file it lands.
+    EXPECT_EQ(receptFiles(fields, 1).at(1).lines[0].quantity, "7");
+    EXPECT_EQ(receptFiles(fields, 1).at(1).lines[0].form, "caps.");
+
+    ReceptFields none = threeDrugs();
+    for (ReceptLine& line : none.lines)
+        line.drug.clear();
+    EXPECT_TRUE(receptFiles(none, 0).isEmpty());
+}
+
+TEST(Prescription, SlotsWithoutADrugPrintNothing)
+{
+    ReceptFields fields = threeDrugs();
+    fields.lines[1].drug.clear();  // quantity and form still set, as the boxes keep them
+    const auto emptySlots = [](const QStringList& placeholders) {
+        QStringList numbers;
+        for (const QString& p : placeholders)
+            if (p.startsWith("###Drug"))
+                numbers << p.mid(7, 1);
+        return numbers.join(',');
+    };
+    EXPECT_EQ(emptySlots(receptEmptySlotPlaceholders(fields, 0)), "2,4,5,6");
+    EXPECT_EQ(emptySlots(receptEmptySlotPlaceholders(fields, 1)), "2,3,4,5,6");  // line 2 is empty
+    EXPECT_EQ(emptySlots(receptEmptySlotPlaceholders(fields, 2)), "2");          // slots 3-6 are not on it
+    EXPECT_EQ(receptEmptySlotPlaceholders(fields, 2),
+              QStringList({"###Drug2&", "###Nmb2&", "###Form2&", "###Sig2&"}));
 }
 
 TEST(Prescription, FileNamesAreNumberedAndNeverReused)

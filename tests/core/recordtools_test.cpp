@@ -63,7 +63,7 @@ TEST(TextExport, Windows1251WithQuestionMarksAndCrLf)
 
     EXPECT_EQ(core::patientExportLines(QStringLiteral("Петров"), QStringLiteral("Иван"), QStringLiteral("Ильич"),
                                        QStringLiteral("65"), QStringLiteral("2024-03-01"), QStringLiteral("ИБС")),
-              (QStringList{QStringLiteral("Петров Иван Ильич, 65, 2024-03-01"), QStringLiteral("Ds: ИБС"), QString()}));
+              (QStringList{QStringLiteral("Петров Иван Ильич, 65, 01.03.2024"), QStringLiteral("Ds: ИБС"), QString()}));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sql.txt"));

@@ -39,10 +39,12 @@ TEST(ReportText, BodyMassIndexIsLeftOutWhenItIsNoNumber)
         EXPECT_EQ(core::bmiText(c.weight, c.height, ru), c.expected) << c.weight.toStdString() << "/" << c.height.toStdString();
 }
 
-TEST(ReportText, BirthdayIsPrintedByItsCharacterPositions)
+TEST(ReportText, AddressLeavesOutABlankPartAndItsComma)
 {
-    EXPECT_EQ(core::printedBirthday("1960-03-07"), "07.03.1960");
-    EXPECT_EQ(core::printedBirthday(""), "..");
+    EXPECT_EQ(core::addressLine("Тверь", "ул. Советская, 5"), "Тверь, ул. Советская, 5");
+    EXPECT_EQ(core::addressLine("Тверь", "  "), "Тверь");
+    EXPECT_EQ(core::addressLine("", "ул. Советская, 5"), "ул. Советская, 5");
+    EXPECT_EQ(core::addressLine(" ", ""), "");
 }
 
 TEST(RtfDocument, DiaryExportEscapesTheTextAndKeepsItsParagraphs)

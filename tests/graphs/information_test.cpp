@@ -100,8 +100,8 @@ TEST_F(PracticeStatisticsTest, WindowShowsRealDatesFirstAndTheFilterBoundsAfter)
     EXPECT_EQ(child<QSpinBox>(w, "seYearMax")->value(), QDate::currentDate().year());
     EXPECT_EQ(value(w, "ValueListEditor1", "Пациенты"), "13");
     EXPECT_EQ(value(w, "ValueListEditor1", "Тверь"), "4 (30,8%)");
-    EXPECT_EQ(value(w, "ValueListEditor2", "Начало"), "2019-12-31");
-    EXPECT_EQ(value(w, "ValueListEditor2", "Окончание"), "2020-12-31");
+    EXPECT_EQ(value(w, "ValueListEditor2", "Начало"), "31.12.2019");
+    EXPECT_EQ(value(w, "ValueListEditor2", "Окончание"), "31.12.2020");
 
     // The first year after the last: the filter counts the last year alone.
     setYears(w, 2021, 2020);
@@ -114,8 +114,8 @@ TEST_F(PracticeStatisticsTest, WindowShowsRealDatesFirstAndTheFilterBoundsAfter)
     EXPECT_EQ(value(w, "ValueListEditor3", "Возраст 45-59"), "4 (36,4%)");
     EXPECT_EQ(value(w, "ValueListEditor3", "Трудоспособные"), "6 (50,0%)");
     EXPECT_EQ(value(w, "ValueListEditor3", "Возраст средний"), "47");
-    EXPECT_EQ(value(w, "ValueListEditor2", "Начало"), "2020-01-01");
-    EXPECT_EQ(value(w, "ValueListEditor2", "Окончание"), "2020-12-31");
+    EXPECT_EQ(value(w, "ValueListEditor2", "Начало"), "01.01.2020");
+    EXPECT_EQ(value(w, "ValueListEditor2", "Окончание"), "31.12.2020");
     EXPECT_TRUE(messages.shown.isEmpty());
 }
 
@@ -129,7 +129,7 @@ TEST_F(PracticeStatisticsTest, RestoringTheWindowKeepsTheFilteredYears)
     graphstest::showRestored(w);
     EXPECT_EQ(child<QSpinBox>(w, "seYearMax")->value(), 2020);
     EXPECT_EQ(value(w, "ValueListEditor1", "Пациенты"), "12");
-    EXPECT_EQ(value(w, "ValueListEditor2", "Начало"), "2020-01-01");
+    EXPECT_EQ(value(w, "ValueListEditor2", "Начало"), "01.01.2020");
 }
 
 TEST_F(PracticeStatisticsTest, RangeWithoutConsultationsIsABadQuery)

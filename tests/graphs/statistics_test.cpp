@@ -30,8 +30,8 @@ TEST(StatisticsFormat, SharesAndRatesUseTheLocale)
     EXPECT_EQ(percentText(3, 3, kRussian), "100,0%");
     EXPECT_EQ(formatNumber(10.0 / 3, 4, 2, kRussian), "3,33");
     EXPECT_EQ(percentText(1, 3, QLocale::c()), "33.3%");
-    EXPECT_EQ(gigabytesText(1610612736), "1.5 Гб");
-    EXPECT_EQ(megabytesText(3 * 1048576 + 1048576 / 4), "3.3 Мб");
+    EXPECT_EQ(gigabytesText(1610612736), "1,5 Гб");
+    EXPECT_EQ(megabytesText(3 * 1048576 + 1048576 / 4), "3,3 Мб");
 }
 
 TEST(StatisticsFormat, FilterBringsTheFirstYearDownToTheLast)
@@ -81,9 +81,9 @@ TEST(StatisticsTables, RowsCarryCountsAndShares)
     EXPECT_EQ(valueOf(t->ages, "Возраст средний"), "47,3");
     // Without any known age the bands have no base for a share.
     EXPECT_EQ(valueOf(t->ages, "Возраст 18-44"), "0");
-    EXPECT_EQ(valueOf(t->period, "Начало"), "2009-02-01");
-    EXPECT_EQ(valueOf(t->period, "Размер базы данных"), "5.0 Мб");
-    EXPECT_EQ(valueOf(t->period, "Объем документов"), "0.0 Гб");
+    EXPECT_EQ(valueOf(t->period, "Начало"), "01.02.2009");
+    EXPECT_EQ(valueOf(t->period, "Размер базы данных"), "5,0 Мб");
+    EXPECT_EQ(valueOf(t->period, "Объем документов"), "0,0 Гб");
 
     const auto noTown = statisticsTables(c, QString(), {}, {}, {}, kRussian);
     EXPECT_EQ(noTown->practice.last().first, "Город");

@@ -105,7 +105,7 @@ TEST_F(DiaryTest, TypedDatesThatAreNoDatesAreRefused)
     const qint64 key = addRecordOf(patient, QStringLiteral("2024-05-10"), QStringLiteral("ecg"));
     openDiary(patient);
 
-    for (const char* typed : {"20241345", "20230229", "202405"}) {
+    for (const char* typed : {"45132024", "29022023", "1005"}) {
         messages.clear();
         typeInCell(window->pDBGridEh1, 0, 0, QString::fromLatin1(typed));
         ASSERT_EQ(messages.shown.size(), 1) << typed;
@@ -113,7 +113,7 @@ TEST_F(DiaryTest, TypedDatesThatAreNoDatesAreRefused)
         EXPECT_EQ(dm->fdqData->asString(QStringLiteral("dateinvest")), QStringLiteral("2024-05-10")) << typed;
     }
     messages.clear();
-    typeInCell(window->pDBGridEh1, 0, 0, QStringLiteral("20240229"));
+    typeInCell(window->pDBGridEh1, 0, 0, QStringLiteral("29022024"));
     EXPECT_TRUE(messages.shown.isEmpty());
     closeDiary();
     EXPECT_EQ(scalar(QStringLiteral("select dateinvest from fdata where number1=%1").arg(key)).toString(),

@@ -1,3 +1,4 @@
+#include "core/dates.h"
 #include "core/safefile.h"
 #include "record/documentwindow.h"
 #include "record/fixture_diary.h"
@@ -88,7 +89,7 @@ TEST_F(DocumentWindowTest, AttachesUnderTheGeneratedNameAndStoresTheRecord)
     EXPECT_EQ(settings.nmb1, 3);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Добавить и переименовать документ"));
     EXPECT_EQ(window->edFam->text(), QStringLiteral("Петров"));
-    EXPECT_EQ(window->medDate->text(), QStringLiteral("2024-05-20"));
+    EXPECT_EQ(window->medDate->text(), QStringLiteral("20.05.2024"));
     EXPECT_EQ(window->dbcbxTypeEh->count(), 25);
     EXPECT_EQ(window->dbcbxTypeEh->currentText(), QStringLiteral("ЭКГ"));
     EXPECT_EQ(window->edDocCatalog->text(), documentsFolder());
@@ -483,7 +484,7 @@ TEST_F(DiaryDocumentsTest, AddAndRenameMakesANewRecordForTheDocument)
     click("sbtnAddRename");
     ASSERT_TRUE(documents->isVisible());
     EXPECT_EQ(dm->fdqData->asString(QStringLiteral("type1")), QStringLiteral("inform"));
-    EXPECT_EQ(documents->medDate->text(), today());
+    EXPECT_EQ(documents->medDate->text(), core::shownDate(today()));
     typeInto(documents->edOldFile, QStringLiteral("img001.jpg"));
     documents->dbcbxTypeEh->setCurrentIndex(documents->dbcbxTypeEh->findData(QStringLiteral("tee")));
     documents->btnDocAdd->click();

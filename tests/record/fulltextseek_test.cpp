@@ -147,7 +147,7 @@ TEST_F(FullTextSeekTest, TheWindowShowsHitsAsTypedAndOpensTheChosenOne)
     EXPECT_EQ(window.lblCount->text(), QStringLiteral("Найдено: 1"));
     const auto at = [&](int column) { return window.hits->index(0, column).data().toString(); };
     EXPECT_EQ(at(FullTextHitsModel::Fam), QStringLiteral("Петрова"));
-    EXPECT_EQ(at(FullTextHitsModel::Date), QStringLiteral("2024-05-01"));
+    EXPECT_EQ(at(FullTextHitsModel::Date), QStringLiteral("01.05.2024"));
     EXPECT_EQ(at(FullTextHitsModel::Kind), QStringLiteral("информация"));
     // The matched word in bold; the record's own markup shown as text.
     EXPECT_TRUE(at(FullTextHitsModel::Snippet).contains(QStringLiteral("<b>ёмкость</b> &lt;b&gt;&amp;")))

@@ -73,7 +73,7 @@ TEST_F(PatientCardTest, NewPatientFilledInTheCardIsInTheFileAfterClosing)
     typeInto(child<QLineEdit>(card, "dbedNAME2"), QStringLiteral("Ивановна"));
     child<QComboBox>(card, "dbcbxSex1")->setCurrentText(QStringLiteral("ж"));
     typeInto(child<QComboBox>(card, "dbcbxCity1")->lineEdit(), QStringLiteral("Ржев"));
-    typeInto(child<QLineEdit>(card, "dbedDataBirthday"), QStringLiteral("19580620"));
+    typeInto(child<QLineEdit>(card, "dbedDataBirthday"), QStringLiteral("20061958"));
     typeInto(child<QLineEdit>(card, "dbedWeight"), QStringLiteral("72,5"));
     auto* mark = child<QComboBox>(card, "DBComboBoxEh1");
     EXPECT_EQ(mark->currentText(), QStringLiteral("пусто"));
@@ -288,7 +288,7 @@ TEST_F(PatientCardTest, MalformedBirthdayOpensTheCardWithOneMessageAndCanBeCorre
     auto* birthday = child<QLineEdit>(*card, "dbedDataBirthday");
     EXPECT_FALSE(birthday->isReadOnly());
     const QDate corrected = QDate::currentDate().addYears(-30);
-    typeInto(birthday, corrected.toString(QStringLiteral("yyyyMMdd")));
+    typeInto(birthday, corrected.toString(QStringLiteral("ddMMyyyy")));
     child<QPushButton>(*card, "btnAgeCalc")->click();
     close(*card);
     EXPECT_EQ(messages.shown.size(), 1) << messageTexts().toStdString();
@@ -299,7 +299,7 @@ TEST_F(PatientCardTest, MalformedBirthdayOpensTheCardWithOneMessageAndCanBeCorre
 TEST_F(PatientCardTest, TypedNonDatesAreRefusedAndTheRestIsStored)
 {
     const qint64 patient = addPatient(QStringLiteral("Соколов"), QStringLiteral("data_input='2020-01-10'"));
-    for (const QString& typed : {QStringLiteral("20241345"), QStringLiteral("20230229"), QStringLiteral("2024")}) {
+    for (const QString& typed : {QStringLiteral("45132024"), QStringLiteral("29022023"), QStringLiteral("2024")}) {
         auto card = openCard(patient);
         messages.clear();
         typeInto(child<QLineEdit>(*card, "dbedDataInput"), typed);
@@ -316,7 +316,7 @@ TEST_F(PatientCardTest, CurrentDateButtonStampsTheUpdateDate)
     const qint64 patient = addPatient(QStringLiteral("Лебедев"), QStringLiteral("data_last='2019-05-05'"));
     auto card = openCard(patient);
     child<QToolButton>(*card, "sbtnCurrDate")->click();
-    EXPECT_EQ(child<QLineEdit>(*card, "dbedDataUpdate")->text(), today());
+    EXPECT_EQ(child<QLineEdit>(*card, "dbedDataUpdate")->text(), QDate::currentDate().toString("dd.MM.yyyy"));
     close(*card);
     EXPECT_EQ(stored(patient, QStringLiteral("data_last")).toString(), today());
 }
@@ -381,7 +381,7 @@ TEST_F(PatientCardTest, DateTypedIsKeptWhenTheListMovesWithoutFocusChange)
         const char* stored;
         int messages;
     };
-    for (const Case& c : {Case{"20240506", "2024-05-06", 0}, Case{"20240230", "2024-05-06", 1}}) {
+    for (const Case& c : {Case{"06052024", "2024-05-06", 0}, Case{"30022024", "2024-05-06", 1}}) {
         ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("number"), first));
         date.setFocus();
         date.selectAll();

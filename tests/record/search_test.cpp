@@ -327,8 +327,8 @@ TEST_F(QueryTest, WritesTheFoundPatientsToAWindows1251TextFile)
     EXPECT_EQ(files.requests[0].filter, QStringLiteral("Текстовый файл (*.txt)|*.TXT|Все файлы (*.*)|*.*"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray expected = core::toWindows1251(QStringLiteral("Петров Иван Ильич, 5, 2024-03-01\r\nDs: ЛНПГ, ИБС\r\n\r\n"
-                                                                   "Сидоров Ли ?, 50, 2024-02-02\r\nDs: ИБС\r\n\r\n"));
+    const QByteArray expected = core::toWindows1251(QStringLiteral("Петров Иван Ильич, 5, 01.03.2024\r\nDs: ЛНПГ, ИБС\r\n\r\n"
+                                                                   "Сидоров Ли ?, 50, 02.02.2024\r\nDs: ИБС\r\n\r\n"));
     EXPECT_EQ(file.readAll(), expected);
     EXPECT_EQ(expected.left(6), QByteArray("\xCF\xE5\xF2\xF0\xEE\xE2"));
 

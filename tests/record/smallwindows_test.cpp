@@ -1,3 +1,4 @@
+#include "core/dates.h"
 #include "record/calendarshow.h"
 #include "record/fixture.h"
 #include "record/paramnames.h"
@@ -161,7 +162,7 @@ TEST_F(CalendarTest, StartsAtTodayAndHandsBackTheChosenDateAsStoredText)
     TfmCalendarShow window(context);
     show(window);
     EXPECT_EQ(window.GetDate(), today());
-    EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), today());
+    EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), core::shownDate(today()));
     auto* calendar = child<QCalendarWidget>(window, "Calendar1");
     EXPECT_EQ(calendar->firstDayOfWeek(), Qt::Monday);
 
@@ -183,7 +184,7 @@ TEST_F(CalendarTest, StartsAtTodayAndHandsBackTheChosenDateAsStoredText)
     for (const Step& s : steps) {
         child<QToolButton>(*child<QWidget>(window, s.spin), s.button)->click();
         EXPECT_EQ(window.GetDate(), QString::fromLatin1(s.date));
-        EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), QString::fromLatin1(s.date));
+        EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), core::shownDate(QString::fromLatin1(s.date)));
         EXPECT_EQ(child<QLabel>(window, "Panel2")->text(), QString::fromUtf8(s.month));
         EXPECT_EQ(child<QLabel>(window, "Panel3")->text(), QString::fromLatin1(s.year));
     }
@@ -191,9 +192,9 @@ TEST_F(CalendarTest, StartsAtTodayAndHandsBackTheChosenDateAsStoredText)
     // Picking a day moves the month panels; the date panel follows on a double click.
     calendar->setSelectedDate(QDate(2024, 12, 25));
     EXPECT_EQ(child<QLabel>(window, "Panel2")->text(), QStringLiteral("декабрь"));
-    EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), QStringLiteral("2024-02-28"));
+    EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), QStringLiteral("28.02.2024"));
     emit calendar->activated(calendar->selectedDate());
-    EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), QStringLiteral("2024-12-25"));
+    EXPECT_EQ(child<QLabel>(window, "Panel4")->text(), QStringLiteral("25.12.2024"));
     calendar->setSelectedDate(QDate(2024, 3, 7));
     EXPECT_EQ(window.GetDate(), QStringLiteral("2024-03-07"));
 
@@ -225,7 +226,7 @@ TEST_F(TextViewTest, JoinedLinesAreStoredWhenTheWindowCloses)
 {
     TfmShow window(context);
     show(window);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Крылов Анна Петровна   2024-05-17"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Крылов Анна Петровна   17.05.2024"));
     EXPECT_TRUE(child<QToolButton>(window, "tbtnSaveToWord")->isEnabled());
 
     click(window, "tbtnDelHyph");

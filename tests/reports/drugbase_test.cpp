@@ -174,6 +174,9 @@ TEST_F(DrugBase, SixTickedRowsInTheShownOrder)
     ASSERT_EQ(byDrug.size(), 6);
     EXPECT_EQ(byDrug.first(), "Препарат 1 / Название 7");
     EXPECT_EQ(byDrug.last(), "Препарат 6 / Название 2");
+    // The one left out is named, not dropped without a word.
+    EXPECT_EQ(messageTexts(), "В рецепт входят не более шести препаратов. Не вошли:\n  Препарат 7");
+    messages.clear();
 
     // Sorting by "Название" puts the seventh drug first and leaves out the first one.
     for (int row = 0; row < 7; ++row)
@@ -187,6 +190,7 @@ TEST_F(DrugBase, SixTickedRowsInTheShownOrder)
     ASSERT_EQ(byName.size(), 6);
     EXPECT_EQ(byName.first(), "Препарат 7 / Название 1");
     EXPECT_EQ(byName.last(), "Препарат 2 / Название 6");
+    EXPECT_EQ(messageTexts(), "В рецепт входят не более шести препаратов. Не вошли:\n  Препарат 1");
 
     // Other titles do not sort.
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -34,6 +35,25 @@ QString pdfText(const QString& pdfPath)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath, QStringLiteral("-")});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+double verticalShare(const QString& pdfPath, const QString& word)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("1"), pdfPath, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpressionMatch page =
+        QRegularExpression(QStringLiteral(R"re(<page width="[\d.]+" height="([\d.]+)")re")).match(html);
+    const QRegularExpression words(QStringLiteral(R"re(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>([^<]*)</word>)re"));
+    for (auto it = words.globalMatch(html); page.hasMatch() && it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(2) == word)
+            return m.captured(1).toDouble() / page.captured(1).toDouble();
+    }
+    return -1;
 }
 
 QString officeText(const QString& document)

@@ -11,6 +11,10 @@ QStringList convertToPdf(const QStringList& documents, const QString& outDir);
 // The text of a PDF by pdftotext, in reading order.
 QString pdfText(const QString& pdfPath);
 
+// Where `word` (a whole word, as pdftotext splits them) first stands on the PDF's first page:
+// its top as a share of the page's height, 0 at the top edge; -1 when it is not there.
+double verticalShare(const QString& pdfPath, const QString& word);
+
 // Converts one document and returns its text; empty when LibreOffice could not read it.
 QString officeText(const QString& document);
 

@@ -28,11 +28,12 @@ QList<QVariantList> PrescriptionTest::rows(const QString& sql) const { return te
 
 QVariant PrescriptionTest::scalar(const QString& sql) const { return testsupport::scalarSql(dbPath, sql); }
 
-void PrescriptionTest::addDrug(const QString& drug, const QString& generic, bool checked)
+void PrescriptionTest::addDrug(const QString& drug, const QString& generic, bool checked, const QString& doses,
+                               const QString& nmb)
 {
-    exec(QStringLiteral("insert into recept (\"check\", drug, generic, doses, nmb) values (%1, '%2', '%3', '', '')")
+    exec(QStringLiteral("insert into recept (\"check\", drug, generic, doses, nmb) values (%1, '%2', '%3', '%4', '%5')")
              .arg(checked ? 1 : 0)
-             .arg(drug, generic));
+             .arg(drug, generic, doses, nmb));
 }
 
 qint64 PrescriptionTest::addPatient(const QString& fam, const QString& name1, const QString& name2,

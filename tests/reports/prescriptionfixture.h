@@ -25,7 +25,8 @@ protected:
     QVariant scalar(const QString& sql) const;
 
     // A drug row of the base as the file holds it.
-    void addDrug(const QString& drug, const QString& generic, bool checked = false);
+    void addDrug(const QString& drug, const QString& generic, bool checked = false, const QString& doses = {},
+                 const QString& nmb = {});
     qint64 addPatient(const QString& fam, const QString& name1, const QString& name2, const QString& birthday);
     // Connects the data module, opens its datasets and makes `patient` current.
     void openData(qint64 patient = 0);

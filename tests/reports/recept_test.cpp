@@ -88,11 +88,16 @@ TEST_F(Recept, ShowsShortNamesAndInstructionsAndForgetsTheLinesOnClosing)
     w.N[0] = "Бисопролол 5 мг";
     w.Ns[0] = "Конкор";
     w.N[1] = "Нитроглицерин 0,5 мг";  // no trade name: the instructions stay as they are
+    // The base's own dosing and quantity.
+    w.N[2] = "Варфарин 2,5 мг";
+    w.Ns[2] = "Варфарин Никомед";
+    w.Nd[2] = "по схеме под контролем МНО";
+    w.Nq[2] = "№ 50";
     w.show();
     EXPECT_EQ(w.edPatient->text(), "Иванова А.П.");
     EXPECT_EQ(w.edDoctor->text(), "Петров С.");
     EXPECT_EQ(w.edNmb->text(), "17");
-    EXPECT_EQ(w.dbedBirthday->text(), "1956-03-09");
+    EXPECT_EQ(w.dbedBirthday->text(), "09.03.1956");
     EXPECT_EQ(w.cbxDrug[0]->text(), "Бисопролол 5 мг");
     EXPECT_TRUE(w.cbxDrug[0]->font().bold() && w.cbxDrug[0]->font().italic());
     EXPECT_EQ(w.Ed[0]->currentText(), "Конкор по 1/2-1 таблетке 1 раз в день.");
@@ -101,10 +106,16 @@ TEST_F(Recept, ShowsShortNamesAndInstructionsAndForgetsTheLinesOnClosing)
     EXPECT_EQ(w.cbxDrug[1]->text(), "Нитроглицерин 0,5 мг");
     EXPECT_EQ(w.Ed[1]->currentText(), "");
     EXPECT_EQ(w.Ed[1]->itemText(0), "по 1/2-1 таблетке 1 раз в день.");
+    EXPECT_EQ(w.Ed[2]->currentText(), "Варфарин Никомед по схеме под контролем МНО");
+    ASSERT_EQ(w.Ed[2]->count(), 9);
+    EXPECT_EQ(w.Ed[2]->itemText(0), "Варфарин Никомед по схеме под контролем МНО");
+    EXPECT_EQ(w.Ed[2]->itemText(1), "Варфарин Никомед  по 1/2-1 таблетке 1 раз в день.");
     for (int i = 0; i < core::kReceptLines; ++i) {
-        EXPECT_EQ(w.cbxN[i]->currentText(), "30");
+        EXPECT_EQ(w.cbxN[i]->currentText(), i == 2 ? "50" : "30");
         EXPECT_EQ(w.cbxForm[i]->currentText(), "tab.");
     }
+    if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
+        w.grab().save(shots + QStringLiteral("/recept.png"));
 
     w.cbxN[0]->setCurrentText("14");
     w.cbxForm[0]->setCurrentText("caps.");
@@ -114,8 +125,10 @@ TEST_F(Recept, ShowsShortNamesAndInstructionsAndForgetsTheLinesOnClosing)
     EXPECT_EQ(w.cbxDrug[0]->text(), "");
     EXPECT_EQ(w.Ed[0]->currentText(), "");
     EXPECT_EQ(w.Ed[0]->itemText(0), "по 1/2-1 таблетке 1 раз в день.");
-    // Quantities, dosage forms and the form stay for the next showing.
+    // Quantities, dosage forms and the form stay for the next showing; a drug's own quantity
+    // leaves with the drug.
     EXPECT_EQ(w.cbxN[0]->currentText(), "14");
+    EXPECT_EQ(w.cbxN[2]->currentText(), "30");
     EXPECT_EQ(w.cbxForm[0]->currentText(), "caps.");
     EXPECT_EQ(w.cbxFormRecept->currentText(), kForm148);
     EXPECT_TRUE(savedPrescriptions().isEmpty());
@@ -127,7 +140,7 @@ TEST_F(Recept, ABirthdayTypedHereIsStoredWithThePatient)
     w.show();
     w.dbedBirthday->setFocus();
     w.dbedBirthday->selectAll();
-    typeText(w.dbedBirthday, "19560310");
+    typeText(w.dbedBirthday, "10031956");
     w.reject();
     EXPECT_EQ(scalar(QString("select birthday from fmain where number = %1").arg(patient)).toString(), "1956-03-10");
     EXPECT_FALSE(dm->myFDConnection1.inTransaction());
@@ -138,7 +151,7 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
     // The whole road: ticked in the drug base, assembled, created.
     addDrug("Бисопролол 5 мг", "Конкор", true);
     addDrug("Калия <йодид> & \"капли\"", "Йодомарин & Ко", true);
-    addDrug("Аторвастатин 20 мг", "Аторис", true);
+    addDrug("Варфарин 2,5 мг", "Варфарин Никомед", true, "по схеме под контролем МНО", "№ 50");
     dm->fdqDrug->refresh();
     TfmDrug base(context);
     base.show();
@@ -147,7 +160,7 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
               [&] {
                   TfmRecept& r = *base.receptWindow();
                   // Lines in the grid's order: by drug.
-                  r.Ed[0]->setCurrentText("Аторис по 1 таблетке вечером.");
+                  r.Ed[0]->setCurrentText("Конкор по 1 таблетке утром.");
                   r.cbxN[2]->setCurrentText("10");
                   r.cbxForm[2]->setCurrentText("flac.");
                   r.btnOK->click();
@@ -157,7 +170,9 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
     ASSERT_TRUE(created) << messageTexts().toStdString();
     TfmRecept& w = *base.receptWindow();
     EXPECT_EQ(w.cnt, 1);
+    EXPECT_EQ(messageTexts(), "");
 
+    // Three drugs on the forms that take two: the third goes on a further file, once agreed.
     const QStringList three = {"Бисопролол 5 мг", "Нитроглицерин 0,5 мг", "Аспирин 100 мг"};
     const auto lines = [&](int n) {
         QList<QPair<QString, QString>> l;
@@ -165,29 +180,37 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
             l.append({three[i], "Имя" + QString::number(i + 1)});
         return l;
     };
-    ASSERT_TRUE(create(w, lines(3), kSingle)) << messageTexts().toStdString();
-    ASSERT_TRUE(create(w, lines(3), kForm148)) << messageTexts().toStdString();
-    EXPECT_EQ(w.cnt, 3);
+    for (const QString& form : {kSingle, kForm148}) {
+        messages.clear();
+        ASSERT_TRUE(create(w, lines(3), form)) << messageTexts().toStdString();
+        EXPECT_EQ(messageTexts(), "На бланк «" + form + "» помещается препаратов: 2. Не помещаются:\n  Аспирин 100 мг\n\n"
+                                  "Выписать их на дополнительных бланках той же формы (всего файлов: 2)?\n"
+                                  "«Нет» — вернуться к рецепту.");
+    }
+    EXPECT_EQ(w.cnt, 5);
     base.accept();
 
     const QStringList saved = savedPrescriptions();
-    ASSERT_EQ(saved.size(), 3);
+    ASSERT_EQ(saved.size(), 5);
     const QString stamp = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < saved.size(); ++i)
         EXPECT_TRUE(QRegularExpression(QString(R"(^Иванова %1 \d\d-\d\d %2 recept\.docx$)")
                                            .arg(QRegularExpression::escape(stamp))
                                            .arg(i + 1))
                         .match(saved[i])
                         .hasMatch())
             << saved[i].toStdString();
-    ASSERT_EQ(word.shown.size(), 3);
+    ASSERT_EQ(word.shown.size(), 5);
     EXPECT_EQ(word.shown[0], QDir(settings.ReportCatalog).filePath(saved[0]));
 
     QStringList docs;
     for (const QString& name : saved)
         docs << QDir(settings.ReportCatalog).filePath(name);
     const QStringList pdfs = reportstest::convertToPdf(docs, dir.path());
-    ASSERT_EQ(pdfs.size(), 3);
+    ASSERT_EQ(pdfs.size(), 5);
+    if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
+        for (int i = 0; i < pdfs.size(); ++i)
+            QFile::copy(pdfs[i], shots + QStringLiteral("/recept%1.pdf").arg(i + 1));
     QList<QStringList> text;
     for (const QString& pdf : pdfs) {
         ASSERT_FALSE(pdf.isEmpty()) << "LibreOffice could not read a prescription";
@@ -195,35 +218,78 @@ TEST_F(Recept, EachFormPutsTheLinesInItsSlotsAndLibreOfficeReadsIt)
         ASSERT_EQ(text.last().size(), 2) << pdf.toStdString();
         EXPECT_FALSE(text.last().join("").contains("###")) << pdf.toStdString();
     }
+    // An empty slot prints nothing: neither "Rp." nor the quantity the boxes still hold.
+    const auto slotsPrinted = [&](int file, int page) { return int(squeezed(text[file][page]).count("Rp.:")); };
 
     // Form 107-1/u, three drugs: the ticked ones in order on the first form, the second empty.
     const QString first = squeezed(text[0][0]);
     QString missing;
     EXPECT_TRUE(reportstest::inOrder(
         first,
-        {squeezed(stamp), "ИвановаА.П.", "09.03.1956", "ПетровС.И.", "Rp.:Аторвастатин20мгD.t.d.N30intab.",
-         "S.Аториспо1таблеткевечером.", "Rp.:Бисопролол5мгD.t.d.N30intab.S.Конкорпо1/2-1таблетке1развдень.",
+        {squeezed(stamp), "ИвановаА.П.", "09.03.1956", "ПетровС.И.", "Rp.:Бисопролол5мгD.t.d.N30intab.",
+         "S.Конкорпо1таблеткеутром.", "Rp.:Варфарин2,5мгD.t.d.N50intab.", "S.ВарфаринНикомедпосхемеподконтролемМНО",
          "Rp.:" + squeezed("Калия <йодид> & \"капли\"") + "D.t.d.N10inflac.",
          "S.Йодомарин&Копо1/2-1таблетке1развдень."},
         &missing))
         << missing.toStdString() << "\n" << text[0][0].toStdString();
-    // Lines without a drug still carry the quantity and dosage form the boxes hold.
-    EXPECT_TRUE(squeezed(text[0][1]).contains("Rp.:D.t.d.N30intab.S.")) << text[0][1].toStdString();
+    EXPECT_EQ(slotsPrinted(0, 0), 3);
+    EXPECT_EQ(slotsPrinted(0, 1), 0) << text[0][1].toStdString();
+    EXPECT_FALSE(squeezed(text[0][1]).contains("D.t.d.")) << text[0][1].toStdString();
+    EXPECT_TRUE(squeezed(text[0][1]).contains("ИвановаА.П.")) << "the form itself is still there";
     EXPECT_EQ(paperSize(pdfs[0]).toSize(), QSize(420, 595));  // A5
 
-    // One drug a form: line 1 on the first, line 2 on the second, line 3 nowhere.
-    EXPECT_TRUE(squeezed(text[1][0]).contains("Бисопролол5мг"));
-    EXPECT_FALSE(squeezed(text[1][0]).contains("Нитроглицерин"));
+    // One drug a form: line 1 on the first sheet, line 2 on the second, line 3 on a further file.
+    EXPECT_TRUE(squeezed(text[1][0]).contains("Rp.:Бисопролол5мгD.t.d.N30intab.S.Имя1по1/2-1"));
+    EXPECT_EQ(slotsPrinted(1, 0), 1);
     EXPECT_TRUE(squeezed(text[1][1]).contains("Rp.:Нитроглицерин0,5мгD.t.d.N30intab.S.Имя2по1/2-1"))
         << text[1][1].toStdString();
-    EXPECT_FALSE(squeezed(text[1].join("")).contains("Аспирин"));
+    EXPECT_EQ(slotsPrinted(1, 1), 1);
+    // Line 3 keeps the quantity and form its boxes were given for the earlier prescription.
+    EXPECT_TRUE(squeezed(text[2][0]).contains("Rp.:Аспирин100мгD.t.d.N10inflac.S.Имя3по1/2-1")) << text[2][0].toStdString();
+    EXPECT_EQ(slotsPrinted(2, 0), 1);
+    EXPECT_EQ(slotsPrinted(2, 1), 0);
 
-    // Form 148-1/u-88 on A6: line 1 and line 2, one a form, with the card number.
-    EXPECT_TRUE(squeezed(text[2][0]).contains("Rp.:Бисопролол5мгD.t.d.N30intab.S.Имя1"));
-    EXPECT_TRUE(squeezed(text[2][0]).contains("№17"));
-    EXPECT_TRUE(squeezed(text[2][1]).contains("Rp.:Нитроглицерин0,5мг"));
-    EXPECT_TRUE(squeezed(text[2][1]).contains("ИвановаА.П."));
-    EXPECT_EQ(paperSize(pdfs[2]).toSize(), QSize(298, 420));  // A6
+    // Form 148-1/u-88 on A6, one a form, with the card number; the third on a further file.
+    EXPECT_TRUE(squeezed(text[3][0]).contains("Rp.:Бисопролол5мгD.t.d.N30intab.S.Имя1"));
+    EXPECT_TRUE(squeezed(text[3][0]).contains("№17"));
+    EXPECT_TRUE(squeezed(text[3][1]).contains("Rp.:Нитроглицерин0,5мг"));
+    EXPECT_TRUE(squeezed(text[3][1]).contains("ИвановаА.П."));
+    EXPECT_TRUE(squeezed(text[4][0]).contains("Rp.:Аспирин100мг"));
+    EXPECT_EQ(slotsPrinted(4, 1), 0);
+    EXPECT_EQ(paperSize(pdfs[3]).toSize(), QSize(298, 420));  // A6
+}
+
+TEST_F(Recept, NothingIsMadeWithoutADrugOrWhenThePhysicianGoesBack)
+{
+    TfmRecept w(context);
+    // No drug in any line (the ticks were cleared after the last prescription).
+    EXPECT_FALSE(create(w, {}, kPrimary));
+    EXPECT_EQ(messageTexts(), "Нет препаратов для рецепта");
+    w.cbxDrug[3]->setText("   ");
+    messages.clear();
+    w.btnOK->click();
+    EXPECT_EQ(messageTexts(), "Нет препаратов для рецепта");
+
+    // More drugs than the form takes, and "Нет": back to the window with everything typed.
+    w.reject();
+    messages.clear();
+    messages.answers = {false};
+    EXPECT_FALSE(create(w, {{"Бисопролол 5 мг", "Конкор"}, {"Лозартан 50 мг", "Лозап"}, {"Амлодипин 5 мг", "Норваск"}},
+                        kForm148, [&] { w.Ed[2]->setCurrentText("по 1 таблетке вечером"); }));
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(messages.shown[0].kind, widgets::ScriptedMessageService::Kind::Confirm);
+    EXPECT_EQ(w.Ed[2]->currentText(), "по 1 таблетке вечером");
+    EXPECT_EQ(w.cnt, 0);
+    EXPECT_TRUE(savedPrescriptions().isEmpty());
+    EXPECT_TRUE(word.shown.isEmpty());
+
+    // The form that takes them all asks nothing.
+    messages.clear();
+    w.cbxFormRecept->setCurrentText(kPrimary);
+    w.btnOK->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(messageTexts(), "");
+    EXPECT_EQ(savedPrescriptions().size(), 1);
 }
 
 TEST_F(Recept, PlaceholdersAreReplacedAlsoWhereTheTemplateSplitsThem)

@@ -165,10 +165,11 @@ TEST(ReportBuilders, FastTitleLinesKeepTheirUnderscoreRuns)
     const QStringList texts = fastTexts(layout, BandKind::ReportSummary);
     ASSERT_EQ(texts.size(), 18);
     EXPECT_EQ(texts[1], "амбулаторного больного №");
-    EXPECT_EQ(texts[5], "3. Дата рождения: 1960-03-07");
+    EXPECT_EQ(texts[5], "3. Дата рождения: 07.03.1960");
+    EXPECT_EQ(texts[7], "5. Адрес: ") << "no address: no lone comma";
     const std::pair<int, int> lengths[] = {{10, 71}, {11, 68}, {12, 66}, {13, 78}, {14, 35}, {17, 35}};
     for (const auto& [index, length] : lengths)
         EXPECT_EQ(texts[index].size(), length) << texts[index].toStdString();
-    EXPECT_EQ(fastTexts(layout, BandKind::PageHeader), (QStringList{"Форма №025/У-87", "Адрес", "Кабинет"}));
+    EXPECT_EQ(fastTexts(layout, BandKind::PageHeader), (QStringList{"Форма № 025/у", "Адрес", "Кабинет"}));
     EXPECT_EQ(layout.band(BandKind::PageFooter), nullptr);
 }

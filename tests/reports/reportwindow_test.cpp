@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -167,6 +168,10 @@ TEST_F(ReportWindowTest, WordPathSavesTheThreeDocumentsAndLibreOfficeReadsThem)
         EXPECT_FALSE(text.contains("###"));
     }
     EXPECT_TRUE(pdfText(pdfs[1]).contains("Петров Павел Сергеевич")) << "the signature's name";
+    // The blank's signature stands at the foot of its one page, above the footer.
+    EXPECT_GT(verticalShare(pdfs[2], "Врач-кардиолог:"), 0.75);
+    EXPECT_LT(verticalShare(pdfs[2], "Врач-кардиолог:"), verticalShare(pdfs[2], "Запись"));
+    EXPECT_EQ(pdfText(pdfs[2]).count(u'\f'), 1) << "one page";
 }
 
 TEST_F(ReportWindowTest, PreviewPathExportsEachKindUnderTheProposedNames)
@@ -197,16 +202,16 @@ TEST_F(ReportWindowTest, PreviewPathExportsEachKindUnderTheProposedNames)
     EXPECT_NEAR(jpeg.height(), 1754, 2);
 
     const QStringList expected[] = {
-        {"Форма №025/У-87", "г. Тверь, ул. Советская, д. 12", "Кардиологический кабинет «Кворвейл»",
+        {"Форма № 025/у", "г. Тверь, ул. Советская, д. 12", "Кардиологический кабинет «Кворвейл»",
          "Медицинская карта", "амбулаторного больного №1234", "Пол: М Ж", "1. Фамилия: Соколова",
-         "2. Имя, отчество: Анна Петровна", "3. Дата рождения: 1960-03-07", "4. Контакты: +7 900 000-00-00",
+         "2. Имя, отчество: Анна Петровна", "3. Дата рождения: 07.03.1960", "4. Контакты: +7 900 000-00-00",
          "5. Адрес: Тверь, ул. Мира, 5", "6. Место работы: Школа № 3, учитель", "Сигнальные отметки", "АЛЛЕРГИЯ",
          "САХАРНЫЙ ДИАБЕТ", "ИНФЕКЦИОННЫЕ БОЛЕЗНИ", "Сведения о состоянии здоровья доверяю:", "Подпись:",
          "Добровольное информированное согласие пациента", "на медицинское вмешательство получено", "Подпись:"},
         {"тел. +7 (4822) 00-00-00", "Пациент: Соколова Анна Петровна", "День рождения: 07.03.1960 (" + age + ")",
          "Код МКБ: I11.9", "Диагноз", "Гипертоническая болезнь II стадии", "Заключение", "Рекомендован контроль АД",
-         "#Лечение предыдущее: Лизиноприл 10 мг", "#На приеме: АД=150/90 мм рт. ст., ЧСС=78/мин",
-         "#Масса тела=80 кг, рост=180 см", "Врач-кардиолог:", "Петров Павел Сергеевич",
+         "Лечение предыдущее: Лизиноприл 10 мг", "На приеме: АД=150/90 мм рт. ст., ЧСС=78/мин",
+         "Масса тела=80 кг, рост=180 см", "Врач-кардиолог:", "Петров Павел Сергеевич",
          QLocale().toString(QDate::currentDate(), QLocale::ShortFormat), "Запись на приём по телефону",
          "Кабинет «Кворвейл», г. Тверь"},
         {"тел. +7 (4822) 00-00-00", "Врач-кардиолог: ________________ Петров Павел Сергеевич",
@@ -224,8 +229,33 @@ TEST_F(ReportWindowTest, PreviewPathExportsEachKindUnderTheProposedNames)
             ASSERT_FALSE(text.isEmpty()) << names[i].toStdString();
             QString missing;
             EXPECT_TRUE(inOrder(text, expected[i], &missing)) << missing.toStdString() << "\n" << text.toStdString();
+            EXPECT_FALSE(text.contains(u'#')) << names[i].toStdString();
         }
     }
+    EXPECT_GT(verticalShare(reportsDir() + "blank1.pdf", "Врач-кардиолог:"), 0.75) << "at the foot of the page";
+}
+
+TEST_F(ReportWindowTest, AnEmptyAddressPrintsNoLoneComma)
+{
+    exec(QStringLiteral("update fmain set city = '', adress = '' where number = %1").arg(patient));
+    dm->fdqMain->refresh();
+    ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("number"), patient));
+    TfmReportCfg window(context);
+    build(window, TfmReportCfg::Title);  // the word processor's template
+    const QString docx = reportsDir() + base(1) + QStringLiteral(" title.docx");
+    QTemporaryDir out;
+    const QString wordText = pdfText(convertToPdf({docx}, out.path()).value(0));
+    ASSERT_FALSE(wordText.isEmpty());
+    EXPECT_TRUE(wordText.contains("Место регистрации:"));
+    EXPECT_FALSE(wordText.contains(QRegularExpression("регистрации:\\s*,"))) << wordText.toStdString();
+
+    click(window, "rgrRepType1");  // the preview
+    window.runPreview = [&](TfmReportPreview& preview) { click(preview, "tbtnExportPdf"); };
+    build(window, TfmReportCfg::Title);
+    const QString previewText = pdfText(reportsDir() + base(2) + QStringLiteral(" title.pdf"));
+    ASSERT_FALSE(previewText.isEmpty());
+    EXPECT_TRUE(previewText.contains("5. Адрес:"));
+    EXPECT_FALSE(previewText.contains(QRegularExpression("Адрес:\\s*,"))) << previewText.toStdString();
 }
 
 TEST_F(ReportWindowTest, FailedBuildsKeepTheWindowOpenAndStillCount)
