@@ -1,4 +1,5 @@
 // The lock when the desk is left: every window covered and retitled, nothing typed lost.
+#include "runningprogram.h"
 #include "app/desklock.h"
 #include "app/lockwindow.h"
 #include "app/longlivedwindows.h"
@@ -27,39 +28,17 @@
 
 namespace {
 
-struct LockedProgram {
-    widgets::ScriptedMessageService messages;
-    widgets::ScriptedFileDialogService files;
-    platform::RecordingDesktop desktop;
-    platform::RecordingWordProcessor word;
-    TdmDoctor dm{messages};
-    AppContext context;
-    std::unique_ptr<TfmMain> main;
-    std::unique_ptr<LongLivedWindows> windows;
+struct LockedProgram : RunningProgram {
     std::unique_ptr<app::DeskLock> lock;
 
-    explicit LockedProgram(const QString& dir)
+    explicit LockedProgram(const QString& dir) : RunningProgram(dir)
     {
-        context.messages = &messages;
-        context.files = &files;
-        context.desktop = &desktop;
-        context.word = &word;
-        context.dm = &dm;
-        main = std::make_unique<TfmMain>(context, dir);
-        context.showAllDiaryRecords = [this] { main->showAllDiaryRecords(); };
-        windows = std::make_unique<LongLivedWindows>(context, *main);
         lock = std::make_unique<app::DeskLock>(main->settings());
         main->windows.lock = [this] { lock->lockNow(); };
         main->enableWindowCommands();
-        main->show();
-        QApplication::processEvents();
+        show();
     }
-    ~LockedProgram()
-    {
-        lock.reset();
-        windows.reset();
-        main.reset();
-    }
+    ~LockedProgram() override { lock.reset(); }
 };
 
 testsupport::TempAppDir practiceWithPassword(bool defence)

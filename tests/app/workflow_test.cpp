@@ -1,5 +1,6 @@
 // A physician's day through the real windows: add a patient, fill the card, write a diary
 // record with parameter values, close the program, start it again and find everything.
+#include "runningprogram.h"
 #include "app/longlivedwindows.h"
 #include "app/mainwindow.h"
 #include "data/datamodule.h"
@@ -33,34 +34,8 @@
 
 namespace {
 
-struct Program {
-    widgets::ScriptedMessageService messages;
-    widgets::ScriptedFileDialogService files;
-    platform::RecordingDesktop desktop;
-    platform::RecordingWordProcessor word;
-    TdmDoctor dm{messages};
-    AppContext context;
-    std::unique_ptr<TfmMain> main;
-    std::unique_ptr<LongLivedWindows> windows;
-
-    explicit Program(const QString& dir)
-    {
-        context.messages = &messages;
-        context.files = &files;
-        context.desktop = &desktop;
-        context.word = &word;
-        context.dm = &dm;
-        main = std::make_unique<TfmMain>(context, dir);
-        context.showAllDiaryRecords = [this] { main->showAllDiaryRecords(); };
-        windows = std::make_unique<LongLivedWindows>(context, *main);
-        main->show();
-        QApplication::processEvents();
-    }
-    ~Program()
-    {
-        windows.reset();
-        main.reset();
-    }
+struct Program : RunningProgram {
+    explicit Program(const QString& dir) : RunningProgram(dir) { show(); }
 };
 
 template <typename T>
@@ -282,7 +257,8 @@ TEST(PhysicianWorkflow, ADeletedPatientAndAnEarlierDiagnosisComeBackFromTheHisto
         program.messages.answers = {true};
         child<QToolButton>(program.main.get(), "tbtnDelete")->click();
         EXPECT_TRUE(program.main->close());
-        EXPECT_EQ(program.messages.texts(), QStringList{"Удалить?"});
+        ASSERT_EQ(program.messages.texts().size(), 1);
+        EXPECT_TRUE(program.messages.texts().first().startsWith("Удалить пациента?\n\nЛебедева Анна Сергеевна"));
     }
     EXPECT_EQ(testsupport::scalarSql(dir.dbPath(), "select count(*) from fmain where number = " + number).toInt(), 0);
 

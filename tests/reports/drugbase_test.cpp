@@ -35,6 +35,22 @@ protected:
 
     static void click(const TfmDrug& w, const char* button) { child<QToolButton>(w, button)->click(); }
 
+    // The base with a drug added but not stored yet, while another program holds the file
+    // (`other` is left null when the lock could not be taken).
+    std::unique_ptr<TfmDrug> unstoredDrugUnderALock(sqlite3*& other)
+    {
+        addDrug("Варфарин 2,5 мг", "Варфарин Никомед");
+        auto w = showBase();
+        click(*w, "tbtnAdd");
+        dm->fdqDrug->setFieldValue("drug", "Апиксабан 5 мг");
+        if (sqlite3_open(dbPath.toUtf8().constData(), &other) != SQLITE_OK
+            || sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_close(other);
+            other = nullptr;
+        }
+        return w;
+    }
+
     // Drug and name of each prescription line as the base hands them over on "Сборка рецепта".
     static QStringList assemble(TfmDrug& w)
     {
@@ -232,14 +248,9 @@ TEST_F(DrugBase, ToolbarDeletesAtOnceTheGridsOwnCommandAsksFirst)
 
 TEST_F(DrugBase, AFailedStoreKeepsTheWindowOpenAndTheNextCloseStoresEverything)
 {
-    addDrug("Варфарин 2,5 мг", "Варфарин Никомед");
-    auto w = showBase();
-    click(*w, "tbtnAdd");
-    dm->fdqDrug->setFieldValue("drug", "Апиксабан 5 мг");
-
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto w = unstoredDrugUnderALock(other);
+    ASSERT_TRUE(other);
     messages.defaultAnswer = false;  // not closed without storing
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
@@ -263,14 +274,9 @@ TEST_F(DrugBase, AFailedStoreKeepsTheWindowOpenAndTheNextCloseStoresEverything)
 // what it held and the next showing reads it again.
 TEST_F(DrugBase, UnderALockThatStaysThePhysicianMayCloseWithoutStoring)
 {
-    addDrug("Варфарин 2,5 мг", "Варфарин Никомед");
-    auto w = showBase();
-    click(*w, "tbtnAdd");
-    dm->fdqDrug->setFieldValue("drug", "Апиксабан 5 мг");
-
     sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto w = unstoredDrugUnderALock(other);
+    ASSERT_TRUE(other);
     click(*w, "tbtnExit");  // "Да", close without storing
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(messages.shown.last().text, "Изменения базы препаратов не сохранены. Закрыть базу без сохранения?");
