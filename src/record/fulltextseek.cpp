@@ -4,6 +4,7 @@
 #include "core/recordkinds.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
+#include "data/fulltextcount.h"
 #include "record/searchindexbuild.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
@@ -175,6 +176,11 @@ TfmFullTextSeek::TfmFullTextSeek(AppContext& context, QWidget* parent) : QDialog
     tmSeek_->setSingleShot(true);
     tmSeek_->setInterval(kTypingDelayMs);
     connect(tmSeek_, &QTimer::timeout, this, &TfmFullTextSeek::runSearch);
+    counter_ = new data::FullTextCounter(this);
+    connect(counter_, &data::FullTextCounter::counted, this, &TfmFullTextSeek::showCount);
+    connect(counter_, &data::FullTextCounter::failed, this, [this](const QString& text) {
+        lblCount->setText(QStringLiteral("Найдено: не менее %1; подсчёт не удался: %2").arg(hits->rowCount()).arg(text));
+    });
     connect(edSeek, &QLineEdit::textChanged, this, &TfmFullTextSeek::edSeekChange);
     connect(edSeek, &QLineEdit::returnPressed, this, [this] { openHit(); });
     connect(btnBuildIndex, &QPushButton::clicked, this, &TfmFullTextSeek::btnBuildIndexClick);
@@ -205,11 +211,16 @@ void TfmFullTextSeek::showIndexState()
     }
 }
 
-void TfmFullTextSeek::edSeekChange() { tmSeek_->start(); }
+void TfmFullTextSeek::edSeekChange()
+{
+    counter_->cancel();  // the count of the text before the change
+    tmSeek_->start();
+}
 
 void TfmFullTextSeek::runSearch()
 {
     tmSeek_->stop();
+    counter_->cancel();
     if (!indexReady_) {
         showIndexState();
         if (!indexReady_)
@@ -222,11 +233,10 @@ void TfmFullTextSeek::runSearch()
             lblCount->clear();
             return;
         }
-        const qint64 count = search->count();
         hits->reset(std::move(search));
-        lblCount->setText(QStringLiteral("Найдено: %1").arg(count));
         if (hits->rowCount() > 0)
             DBGridEhSeek->selectRow(0);
+        showCountOfFirstPage();
     } catch (const std::exception& e) {
         hits->reset(nullptr);
         lblCount->clear();
@@ -234,9 +244,24 @@ void TfmFullTextSeek::runSearch()
     }
 }
 
+void TfmFullTextSeek::showCountOfFirstPage()
+{
+    // A search that fits its first page is counted already; a bigger one is counted on the
+    // side, so the hits are on the screen without waiting for the count.
+    if (!hits->canFetchMore({})) {
+        showCount(hits->rowCount());
+        return;
+    }
+    lblCount->setText(QStringLiteral("Найдено: не менее %1, идёт подсчёт…").arg(hits->rowCount()));
+    counter_->start(ctx_.dm->myFDConnection1.path(), edSeek->text());
+}
+
+void TfmFullTextSeek::showCount(qint64 count) { lblCount->setText(QStringLiteral("Найдено: %1").arg(count)); }
+
 void TfmFullTextSeek::btnBuildIndexClick()
 {
-    tmSeek_->stop();  // no search may run on the connection while the index is being built
+    tmSeek_->stop();
+    counter_->cancel();  // no search may run on the connection while the index is being built
     QString error;
     const IndexBuild result = rebuildFullTextIndex(ctx_.dm->myFDConnection1, this, &error);
     if (result == IndexBuild::Failed)

@@ -12,6 +12,9 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
+namespace data {
+class FullTextCounter;
+}
 
 // The hits of one search as grid rows; more are read as the grid scrolls down to them.
 class FullTextHitsModel : public QAbstractTableModel {
@@ -72,8 +75,11 @@ protected:
 
 private:
     void showIndexState();
+    void showCountOfFirstPage();
+    void showCount(qint64 count);
 
     AppContext& ctx_;
     QTimer* tmSeek_ = nullptr;
+    data::FullTextCounter* counter_ = nullptr;
     bool indexReady_ = false;
 };
