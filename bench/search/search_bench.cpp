@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,14 +22,18 @@ namespace {
 
 sqlite3* db = nullptr;
 
-// A page of the window's grid: 200 hits with snippets.
+// What the window does after a pause in typing: reads a page of 200 hits and cuts the snippets
+// of the rows on the screen.
 void firstPage(benchmark::State& state, const char* typed)
 {
+    constexpr int kShownRows = 25;
     qint64 hits = 0;
     for (auto _ : state) {
         data::FullTextSearch search(db, QString::fromUtf8(typed));
-        hits = search.next(200).size();
-        benchmark::DoNotOptimize(hits);
+        const QList<data::FullTextHit> page = search.next(200);
+        for (qsizetype row = 0; row < std::min<qsizetype>(page.size(), kShownRows); ++row)
+            benchmark::DoNotOptimize(core::fullTextSnippet(page.at(row).texts, search.typed()));
+        hits = page.size();
     }
     state.counters["hits"] = double(hits);
 }

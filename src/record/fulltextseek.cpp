@@ -1,6 +1,7 @@
 #include "record/fulltextseek.h"
 
 #include "core/dates.h"
+#include "core/fulltextquery.h"
 #include "core/recordkinds.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
@@ -66,7 +67,9 @@ void FullTextHitsModel::reset(std::unique_ptr<data::FullTextSearch> search)
 {
     beginResetModel();
     search_ = std::move(search);
+    typed_ = search_ ? search_->typed() : QString();
     hits_.clear();
+    snippets_.clear();
     endResetModel();
     if (canFetchMore({}))
         fetchMore({});
@@ -84,12 +87,12 @@ QVariant FullTextHitsModel::data(const QModelIndex& index, int role) const
         case Name2: return h.name2;
         case Date: return core::shownDate(h.date);
         case Kind: return h.record ? core::recordKindCaption(h.kind) : kCardCaption;
-        case Snippet: return h.snippet;
+        case Snippet: return snippetAt(index.row());
         default: return {};
         }
     }
     if (role == Qt::ToolTipRole && index.column() == Snippet)
-        return h.snippet;  // the whole piece when the column is too narrow
+        return snippetAt(index.row());  // the whole piece when the column is too narrow
     if (role == Qt::DecorationRole && index.column() == Kind)
         return h.record ? widgets::recordKindIcon(core::recordKindIndex(h.kind)) : widgets::commandIcon(QStringLiteral("patient-card"));
     return {};
@@ -101,6 +104,17 @@ QVariant FullTextHitsModel::headerData(int section, Qt::Orientation orientation,
         return {};
     static const char* const titles[] = {"Фамилия", "Имя", "Отчество", "Дата", "Тип", "Текст"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
+}
+
+const QString& FullTextHitsModel::snippetAt(int row) const
+{
+    QString& snippet = snippets_[row];
+    if (snippet.isNull()) {
+        snippet = core::fullTextSnippet(hits_.at(row).texts, typed_);
+        if (snippet.isNull())
+            snippet = QStringLiteral("");  // cut once, even when there is nothing to show
+    }
+    return snippet;
 }
 
 bool FullTextHitsModel::canFetchMore(const QModelIndex& parent) const
@@ -125,6 +139,7 @@ void FullTextHitsModel::fetchMore(const QModelIndex& parent)
         return;
     beginInsertRows({}, int(hits_.size()), int(hits_.size() + more.size() - 1));
     hits_ << more;
+    snippets_.resize(hits_.size());
     endInsertRows();
 }
 

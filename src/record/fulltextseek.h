@@ -40,8 +40,13 @@ public:
     std::function<void(const QString&)> onError;
 
 private:
+    // The snippet of a row, cut the first time the row is shown: a page holds ten screens.
+    const QString& snippetAt(int row) const;
+
     std::unique_ptr<data::FullTextSearch> search_;
+    QString typed_;
     QList<data::FullTextHit> hits_;
+    mutable QList<QString> snippets_;  // null until cut
 };
 
 // "Поиск по тексту": every diary record and patient card holding the typed words, shown as
