@@ -166,21 +166,37 @@ std::unique_ptr<RowMatcher> RowMatcher::forExpression(sqlite3* db, const QString
 }
 
 RowMatcher::RowMatcher(std::unique_ptr<Tokenizer> tokenizer, std::vector<Phrase> phrases)
-    : tokenizer_(std::move(tokenizer)), phrases_(std::move(phrases)), fold_(foldTable(*tokenizer_))
+    : tokenizer_(std::move(tokenizer)), phrases_(std::move(phrases)), fold_(foldTable(*tokenizer_)),
+      present_(phrases_.size(), 0)
 {
     QStringList parts;
-    for (const Phrase& phrase : phrases_) {
-        QStringList terms;
-        for (const Term& t : phrase) {
-            const bool cut = t.prefix && letters(t.word) > kIndexedStart;
-            const std::string word = cut ? firstLetters(t.word, kIndexedStart) : t.word;
-            // Index words hold no quote; doubled all the same, as FTS5 reads them.
-            terms << u'"' + QString::fromStdString(word).replace(u'"', QStringLiteral("\"\"")) + u'"'
-                         + (t.prefix ? QStringLiteral("*") : QString());
-        }
-        parts << terms.join(QStringLiteral(" + "));
-    }
+    for (const Phrase& phrase : phrases_)
+        parts << expressionOf(phrase, true);
     candidates_ = parts.join(u' ');
+}
+
+QString RowMatcher::expressionOf(const Phrase& phrase, bool cut)
+{
+    QStringList terms;
+    for (const Term& t : phrase) {
+        const bool shorten = cut && t.prefix && letters(t.word) > kIndexedStart;
+        const std::string word = shorten ? firstLetters(t.word, kIndexedStart) : t.word;
+        // Index words hold no quote; doubled all the same, as FTS5 reads them.
+        terms << u'"' + QString::fromStdString(word).replace(u'"', QStringLiteral("\"\"")) + u'"'
+                     + (t.prefix ? QStringLiteral("*") : QString());
+    }
+    return terms.join(QStringLiteral(" + "));
+}
+
+QString RowMatcher::rarestPair() const
+{
+    if (phrases_.size() < 3)
+        return {};
+    std::vector<std::size_t> order(phrases_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return present_[a] < present_[b]; });
+    return expressionOf(phrases_[order[0]], false) + u' ' + expressionOf(phrases_[order[1]], false);
 }
 
 RowMatcher::~RowMatcher() = default;
@@ -283,12 +299,15 @@ bool RowMatcher::phraseIn(const Phrase& phrase, const std::vector<Word>& words)
 bool RowMatcher::matchesFolded()
 {
     // Most candidates lack a searched word altogether.
-    for (const Phrase& phrase : phrases_) {
-        for (const Term& t : phrase) {
-            if (folded_.find(t.word) == std::string::npos)
-                return false;
-        }
+    bool all = true;
+    for (std::size_t p = 0; p < phrases_.size(); ++p) {
+        const bool present = std::all_of(phrases_[p].begin(), phrases_[p].end(),
+                                         [this](const Term& t) { return folded_.find(t.word) != std::string::npos; });
+        present_[p] += present ? 1 : 0;
+        all = all && present;
     }
+    if (!all)
+        return false;
     std::vector<bool> found(phrases_.size(), false);
     std::size_t at = 0;
     while (at < folded_.size()) {

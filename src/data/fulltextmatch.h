@@ -35,6 +35,10 @@ public:
     const QString& candidates() const { return candidates_; }
     // Whether a row whose indexed columns hold `texts` (as stored, UTF-8) matches the expression.
     bool matches(const std::vector<std::string_view>& texts);
+    // Of three phrases or more, the two found least often in the candidates so far, as an
+    // expression: when no row holds both, none holds them all, and the index tells that
+    // without reading the lists of the other words. Empty for fewer phrases.
+    QString rarestPair() const;
 
 private:
     struct Term {
@@ -52,6 +56,8 @@ private:
     };
 
     RowMatcher(std::unique_ptr<Tokenizer> tokenizer, std::vector<Phrase> phrases);
+    // `cut`: long starts cut to the letters of the prefix index.
+    static QString expressionOf(const Phrase& phrase, bool cut);
     // Folds the texts into folded_, columns split by kColumnBreak; false when a code point is not
     // covered by the table.
     bool fold(const std::vector<std::string_view>& texts);
@@ -72,6 +78,7 @@ private:
     const std::vector<Fold>& fold_;
     std::string folded_;
     std::vector<std::string_view> words_;
+    std::vector<int> present_;  // per phrase: candidates whose folded texts hold all its words
 };
 
 }  // namespace data::fulltext

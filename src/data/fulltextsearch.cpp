@@ -43,6 +43,9 @@ const StreamSql kCardsSql = {
     "WHERE fmain_fts MATCH ?1 AND f.rowid < ?2 ORDER BY f.rowid DESC",
     "SELECT m.number, m.number, m.fam, m.name1, m.name2, m.data_last, '', m.ds_main, m.conclusion, m.ar_hyst, "
     "m.morbi_hyst FROM fmain m WHERE m.number = ?1"};
+// Whether any row below ?2 matches ?1.
+const char* const kRecordsProbeSql = "SELECT 1 FROM fdata_fts WHERE fdata_fts MATCH ?1 AND rowid < ?2 LIMIT 1";
+const char* const kCardsProbeSql = "SELECT 1 FROM fmain_fts WHERE fmain_fts MATCH ?1 AND rowid < ?2 LIMIT 1";
 // The searched texts start at this column of a page or a row.
 constexpr int kFirstText = 7;
 // Sifting candidates for a page goes on while at least one in kSiftingRatio is a hit, looked at
@@ -138,6 +141,8 @@ void FullTextSearch::sift(Stream& s, int count)
         if (++looked % kSiftingCheck == 0 && (matched * kSiftingRatio < looked || sifting.elapsed() > kSiftingBudgetMs)) {
             s.exact = true;
             q.reset();
+            if (matched == 0)
+                s.exhausted = !anyHolds(s, matcher_->rarestPair());
             return;
         }
         s.below = q.integer(0);
@@ -156,6 +161,16 @@ void FullTextSearch::sift(Stream& s, int count)
     }
     q.reset();
     s.exhausted = !more;
+}
+
+bool FullTextSearch::anyHolds(Stream& s, const QString& expression)
+{
+    if (expression.isEmpty())
+        return true;
+    SqliteQuery probe(db_, QString::fromLatin1(s.cards ? kCardsProbeSql : kRecordsProbeSql), kContext);
+    probe.bind(1, expression);
+    probe.bind(2, s.below);
+    return probe.step();
 }
 
 void FullTextSearch::keep(Stream& s, const SqliteQuery& q)

@@ -51,6 +51,7 @@ private:
     void read(Stream& stream, int count);
     void readMatches(Stream& stream, int count);
     void sift(Stream& stream, int count);
+    bool anyHolds(Stream& stream, const QString& expression);
     static void keep(Stream& stream, const SqliteQuery& query);
 
     sqlite3* db_;

@@ -222,14 +222,15 @@ TEST_F(FullTextSeekTest, PagesHoldTheHitsOfAPlainQueryAndTheCountEqualsThem)
                                QStringLiteral("апиксабан 5 мг"), QStringLiteral("ёмкость легких"),
                                QStringLiteral("креатинин в норме"), QStringLiteral("левого предсердия"),
                                QStringLiteral("ГИПЕРТРО\u0301ФИЯ — Café"), QStringLiteral("гипер-трофия ≥2 日本 x²"),
-                               QStringLiteral("Ёмкостной «левого» <b>&amp;</b>"), QStringLiteral("тест–гипертрофия\tлевого")};
+                               QStringLiteral("Ёмкостной «левого» <b>&amp;</b>"), QStringLiteral("тест–гипертрофия\tлевого"), QStringLiteral("гипотония, гипертрофия")};
     for (int i = 0; i < 90; ++i) {
         const qint64 patient = i % 3 == 0 ? ivanov : petrov;
         addRecord(patient, QStringLiteral("2021-%1-%2").arg(1 + i % 12, 2, 10, QChar(u'0')).arg(1 + i % 27, 2, 10, QChar(u'0')),
                   words.at(i % words.size()) + u' ' + words.at((i * 7 + 1) % words.size()));
     }
-    // Many rows that share only the first letters with "гипертроф": the page gives up sifting
-    // them half way and reads the index's own matches from there on.
+    // Many newer rows that share only the first letters with "гипертроф": the page gives up
+    // sifting them half way and reads the index's own matches from there on; with three words
+    // and no hit among them, it first asks whether the two rarest words meet at all below.
     exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 700) "
                         "insert into fdata (number, dateinvest, type1, text1) "
                         "select %1, '2022-01-01', 'inform', case when i % 9 = 0 then 'гипертрофия ' else 'гипотония ' end || i "
@@ -257,7 +258,8 @@ TEST_F(FullTextSeekTest, PagesHoldTheHitsOfAPlainQueryAndTheCountEqualsThem)
     for (const char* typed : {"гипертроф", "лев", "левого желуд", "фибрилляция апиксабан", "\"левого предсердия\"",
                               "ёмкость", "емкост", "креатинин 5", "л", "нетакогослова", "гипертрофия левого",
                               "\"гипер трофия\"", "cafe", "ГИПЕРТРОФ café", "ёмкостн", "\"тест гипертрофия\"",
-                              "трофия", "гипот", "левого предсердия креатинин"}) {
+                              "трофия", "гипот", "левого предсердия креатинин", "гипотония гипертрофия гипо",
+                              "гипотония гипертрофия нетакогослова"}) {
         const QString text = QString::fromUtf8(typed);
         data::FullTextSearch search(dm->myFDConnection1.handle(), text);
         QStringList paged, records, cards;
