@@ -170,8 +170,12 @@ RowMatcher::RowMatcher(std::unique_ptr<Tokenizer> tokenizer, std::vector<Phrase>
       present_(phrases_.size(), 0)
 {
     QStringList parts;
-    for (const Phrase& phrase : phrases_)
+    for (const Phrase& phrase : phrases_) {
         parts << expressionOf(phrase, true);
+        std::vector<Searcher>& searchers = searchers_.emplace_back();
+        for (const Term& t : phrase)
+            searchers.emplace_back(t.word.begin(), t.word.end());
+    }
     candidates_ = parts.join(u' ');
 }
 
@@ -247,6 +251,8 @@ const std::vector<RowMatcher::Fold>& RowMatcher::foldTable(Tokenizer& tokenizer)
 
 const RowMatcher::Fold* RowMatcher::foldOf(const std::vector<Fold>& table, char32_t c)
 {
+    if (c < kFoldedRanges[0].to)
+        return &table[c];  // nearly every code point of a Russian text
     std::size_t offset = 0;
     for (const Range& range : kFoldedRanges) {
         if (c >= range.from && c < range.to)
@@ -301,8 +307,9 @@ bool RowMatcher::matchesFolded()
     // Most candidates lack a searched word altogether.
     bool all = true;
     for (std::size_t p = 0; p < phrases_.size(); ++p) {
-        const bool present = std::all_of(phrases_[p].begin(), phrases_[p].end(),
-                                         [this](const Term& t) { return folded_.find(t.word) != std::string::npos; });
+        const bool present = std::all_of(searchers_[p].begin(), searchers_[p].end(), [this](const Searcher& searcher) {
+            return std::search(folded_.cbegin(), folded_.cend(), searcher) != folded_.cend();
+        });
         present_[p] += present ? 1 : 0;
         all = all && present;
     }

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,10 @@ private:
     std::string folded_;
     std::vector<std::string_view> words_;
     std::vector<int> present_;  // per phrase: candidates whose folded texts hold all its words
+    // Per phrase, per term: a search for its word in the folded text. Russian letters all start
+    // with one of two bytes, so a search that looks at the first byte first is slow.
+    using Searcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+    std::vector<std::vector<Searcher>> searchers_;
 };
 
 }  // namespace data::fulltext
