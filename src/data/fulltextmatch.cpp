@@ -17,6 +17,7 @@ namespace {
 // What the index tables are made with; a file whose tables differ is searched by FTS5 alone.
 const char* const kTokenizerArgs[] = {"remove_diacritics", "2"};
 const QString kTokenizeClause = QStringLiteral("tokenize='unicode61 remove_diacritics 2'");
+const QString kPrefixClause = QStringLiteral("prefix='2 3'");
 // The longest start that has a prefix index of its own.
 constexpr int kIndexedStart = 3;
 
@@ -34,12 +35,12 @@ fts5_api* fts5Api(sqlite3* db)
     return api;
 }
 
-bool tablesUseOurTokenizer(sqlite3* db)
+bool tablesAsExpected(sqlite3* db)
 {
     SqliteQuery query(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN ('fdata_fts', 'fmain_fts')"), kContext);
     int tables = 0;
     while (query.step()) {
-        if (!query.text(0).contains(kTokenizeClause))
+        if (!query.text(0).contains(kTokenizeClause) || !query.text(0).contains(kPrefixClause))
             return false;
         ++tables;
     }
@@ -126,7 +127,7 @@ struct RowMatcher::Tokenizer {
 std::unique_ptr<RowMatcher> RowMatcher::forExpression(sqlite3* db, const QString& expression)
 {
     fts5_api* api = fts5Api(db);
-    if (!api || !tablesUseOurTokenizer(db))
+    if (!api || !tablesAsExpected(db))
         return nullptr;
     auto tokenizer = std::make_unique<Tokenizer>();
     void* context = nullptr;
