@@ -1,5 +1,8 @@
 // Full-text search over the whole practice: the first page of hits with their snippets, as the
-// search window shows it after a pause in typing, and the count of all hits.
+// search window shows it after a pause in typing, and the count of all hits, each beside the
+// same MATCH text run straight on the FTS5 tables. Run it on a practice of 10,000 and one of
+// 100,000 patients (gen-practice OUT.sqlite 10000 100000, then make-db reindex) to see how each
+// grows.
 // Run: QUORVALE_BENCH_DB=/path/practice.sqlite search_bench  (the file needs the index:
 // make-db reindex, or one start of the program).
 // With --index-build COPY.sqlite it instead builds the index on that file (a copy of the
