@@ -1,9 +1,13 @@
 // Full-text search over the whole practice: the first page of hits with their snippets, as the
-// search window shows it after a pause in typing, and the count of all hits.
+// search window shows it after a pause in typing, and the count of all hits, each beside the
+// same MATCH text run straight on the FTS5 tables. Run it on a practice of 10,000 and one of
+// 100,000 patients (gen-practice OUT.sqlite 10000 100000, then make-db reindex) to see how each
+// grows.
 // Run: QUORVALE_BENCH_DB=/path/practice.sqlite search_bench  (the file needs the index:
 // make-db reindex, or one start of the program).
 // With --index-build COPY.sqlite it instead builds the index on that file (a copy of the
 // practice without it) once, timed, and prints how much the file grew.
+#include "core/fulltextquery.h"
 #include "data/fulltextindex.h"
 #include "data/fulltextsearch.h"
 
@@ -13,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,14 +25,18 @@ namespace {
 
 sqlite3* db = nullptr;
 
-// A page of the window's grid: 200 hits with snippets.
+// What the window does after a pause in typing: reads a page of 200 hits and cuts the snippets
+// of the rows on the screen.
 void firstPage(benchmark::State& state, const char* typed)
 {
+    constexpr int kShownRows = 25;
     qint64 hits = 0;
     for (auto _ : state) {
         data::FullTextSearch search(db, QString::fromUtf8(typed));
-        hits = search.next(200).size();
-        benchmark::DoNotOptimize(hits);
+        const QList<data::FullTextHit> page = search.next(200);
+        for (qsizetype row = 0; row < std::min<qsizetype>(page.size(), kShownRows); ++row)
+            benchmark::DoNotOptimize(core::fullTextSnippet(page.at(row).texts, search.typed()));
+        hits = page.size();
     }
     state.counters["hits"] = double(hits);
 }
@@ -39,6 +48,45 @@ void countAll(benchmark::State& state, const char* typed)
         data::FullTextSearch search(db, QString::fromUtf8(typed));
         count = search.count();
     }
+    state.counters["hits"] = double(count);
+}
+
+// The reference: the same MATCH text straight on both FTS5 tables through the bare SQLite API.
+// Returns the rows read, or with `sum` the sum of their first column (the counts).
+qint64 direct(const char* const (&sql)[2], const char* typed, bool sum)
+{
+    const QByteArray expression = core::fullTextExpression(QString::fromUtf8(typed)).toUtf8();
+    qint64 total = 0;
+    for (const char* text : sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, text, -1, &statement, nullptr);
+        sqlite3_bind_text(statement, 1, expression.constData(), int(expression.size()), SQLITE_STATIC);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            total += sum ? sqlite3_column_int64(statement, 0) : 1;
+        sqlite3_finalize(statement);
+    }
+    return total;
+}
+
+const char* const kDirectPage[] = {
+    "SELECT rowid FROM fdata_fts WHERE fdata_fts MATCH ?1 ORDER BY rowid DESC LIMIT 200",
+    "SELECT rowid FROM fmain_fts WHERE fmain_fts MATCH ?1 ORDER BY rowid DESC LIMIT 200"};
+const char* const kDirectCount[] = {"SELECT count(*) FROM fdata_fts WHERE fdata_fts MATCH ?1",
+                                    "SELECT count(*) FROM fmain_fts WHERE fmain_fts MATCH ?1"};
+
+void directFirstPage(benchmark::State& state, const char* typed)
+{
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = direct(kDirectPage, typed, false);
+    state.counters["rows"] = double(rows);
+}
+
+void directCount(benchmark::State& state, const char* typed)
+{
+    qint64 count = 0;
+    for (auto _ : state)
+        count = direct(kDirectCount, typed, true);
     state.counters["hits"] = double(count);
 }
 
@@ -62,14 +110,23 @@ int buildOnce(const char* path)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(firstPage, one_word_prefix, "гипертроф")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstPage, one_word_short_prefix, "фи")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstPage, one_word_rare, "перикардиальн")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstPage, three_words, "гипертрофия левого желудочка")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstPage, three_words_apart, "фибрилляция апиксабан креатинин")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstPage, phrase, "\"стеноз внутренней сонной\"")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(countAll, one_word_prefix, "гипертроф")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(countAll, three_words, "гипертрофия левого желудочка")->Unit(benchmark::kMillisecond);
+// Every query kind four ways: the window's first page and the bare FTS5 query for the same
+// page, then the count of all hits and the bare FTS5 count.
+#define QUERY_KIND(name, typed)                                                   \
+    BENCHMARK_CAPTURE(firstPage, name, typed)->Unit(benchmark::kMillisecond);       \
+    BENCHMARK_CAPTURE(directFirstPage, name, typed)->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(countAll, name, typed)->Unit(benchmark::kMillisecond);        \
+    BENCHMARK_CAPTURE(directCount, name, typed)->Unit(benchmark::kMillisecond)
+
+QUERY_KIND(one_word_prefix, "гипертроф");
+QUERY_KIND(one_word_short_prefix, "фи");
+QUERY_KIND(one_word_rare, "перикардиальн");
+QUERY_KIND(four_letter_prefix_of_many_words, "гипе");
+QUERY_KIND(very_common_word, "левого");
+QUERY_KIND(three_words, "гипертрофия левого желудочка");
+QUERY_KIND(three_words_apart, "фибрилляция апиксабан креатинин");
+QUERY_KIND(two_common_words_never_together, "фибрилляция апиксабан");
+QUERY_KIND(phrase, "\"стеноз внутренней сонной\"");
 
 int main(int argc, char** argv)
 {

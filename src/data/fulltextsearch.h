@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -9,6 +10,11 @@ struct sqlite3;
 
 namespace data {
 
+class SqliteQuery;
+namespace fulltext {
+class RowMatcher;
+}
+
 // One record that holds every word searched for.
 struct FullTextHit {
     qint64 patient = 0;   // fmain.number
@@ -16,7 +22,7 @@ struct FullTextHit {
     QString fam, name1, name2;
     QString date;         // the record's date; for the card, the patient's last update
     QString kind;         // fdata.type1; empty for the card
-    QString snippet;      // the text around the words, HTML-escaped, the words in <b>..</b>
+    QStringList texts;    // the searched texts, cut into a snippet when the hit is shown
 };
 
 // A search over the whole practice through the full-text index (see fulltextindex.h): diary
@@ -30,6 +36,7 @@ public:
     FullTextSearch(const FullTextSearch&) = delete;
     FullTextSearch& operator=(const FullTextSearch&) = delete;
 
+    const QString& typed() const { return typed_; }
     // Nothing searchable was typed (no letters or digits).
     bool isEmpty() const { return expression_.isEmpty(); }
     // The following hits, at most `count`; fewer only at the end.
@@ -41,11 +48,17 @@ public:
 private:
     struct Stream;
     void fill(Stream& stream, int count);
+    void read(Stream& stream, int count);
+    void readMatches(Stream& stream, int count);
+    void sift(Stream& stream, int count);
+    bool anyHolds(Stream& stream, const QString& expression);
+    static void keep(Stream& stream, const SqliteQuery& query);
 
     sqlite3* db_;
     QString typed_;
     QString expression_;
     std::array<std::unique_ptr<Stream>, 2> streams_;
+    std::unique_ptr<fulltext::RowMatcher> matcher_;  // none: the index's own matching
 };
 
 }  // namespace data

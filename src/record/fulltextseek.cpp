@@ -1,9 +1,11 @@
 #include "record/fulltextseek.h"
 
 #include "core/dates.h"
+#include "core/fulltextquery.h"
 #include "core/recordkinds.h"
 #include "data/datamodule.h"
 #include "data/dberror.h"
+#include "data/fulltextcount.h"
 #include "record/searchindexbuild.h"
 #include "widgets/icons.h"
 #include "widgets/messageservice.h"
@@ -65,7 +67,9 @@ void FullTextHitsModel::reset(std::unique_ptr<data::FullTextSearch> search)
 {
     beginResetModel();
     search_ = std::move(search);
+    typed_ = search_ ? search_->typed() : QString();
     hits_.clear();
+    snippets_.clear();
     endResetModel();
     if (canFetchMore({}))
         fetchMore({});
@@ -83,12 +87,12 @@ QVariant FullTextHitsModel::data(const QModelIndex& index, int role) const
         case Name2: return h.name2;
         case Date: return core::shownDate(h.date);
         case Kind: return h.record ? core::recordKindCaption(h.kind) : kCardCaption;
-        case Snippet: return h.snippet;
+        case Snippet: return snippetAt(index.row());
         default: return {};
         }
     }
     if (role == Qt::ToolTipRole && index.column() == Snippet)
-        return h.snippet;  // the whole piece when the column is too narrow
+        return snippetAt(index.row());  // the whole piece when the column is too narrow
     if (role == Qt::DecorationRole && index.column() == Kind)
         return h.record ? widgets::recordKindIcon(core::recordKindIndex(h.kind)) : widgets::commandIcon(QStringLiteral("patient-card"));
     return {};
@@ -100,6 +104,17 @@ QVariant FullTextHitsModel::headerData(int section, Qt::Orientation orientation,
         return {};
     static const char* const titles[] = {"Фамилия", "Имя", "Отчество", "Дата", "Тип", "Текст"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
+}
+
+const QString& FullTextHitsModel::snippetAt(int row) const
+{
+    QString& snippet = snippets_[row];
+    if (snippet.isNull()) {
+        snippet = core::fullTextSnippet(hits_.at(row).texts, typed_);
+        if (snippet.isNull())
+            snippet = QStringLiteral("");  // cut once, even when there is nothing to show
+    }
+    return snippet;
 }
 
 bool FullTextHitsModel::canFetchMore(const QModelIndex& parent) const
@@ -124,6 +139,7 @@ void FullTextHitsModel::fetchMore(const QModelIndex& parent)
         return;
     beginInsertRows({}, int(hits_.size()), int(hits_.size() + more.size() - 1));
     hits_ << more;
+    snippets_.resize(hits_.size());
     endInsertRows();
 }
 
@@ -175,6 +191,11 @@ TfmFullTextSeek::TfmFullTextSeek(AppContext& context, QWidget* parent) : QDialog
     tmSeek_->setSingleShot(true);
     tmSeek_->setInterval(kTypingDelayMs);
     connect(tmSeek_, &QTimer::timeout, this, &TfmFullTextSeek::runSearch);
+    counter_ = new data::FullTextCounter(this);
+    connect(counter_, &data::FullTextCounter::counted, this, &TfmFullTextSeek::showCount);
+    connect(counter_, &data::FullTextCounter::failed, this, [this](const QString& text) {
+        lblCount->setText(QStringLiteral("Найдено: не менее %1; подсчёт не удался: %2").arg(hits->rowCount()).arg(text));
+    });
     connect(edSeek, &QLineEdit::textChanged, this, &TfmFullTextSeek::edSeekChange);
     connect(edSeek, &QLineEdit::returnPressed, this, [this] { openHit(); });
     connect(btnBuildIndex, &QPushButton::clicked, this, &TfmFullTextSeek::btnBuildIndexClick);
@@ -205,11 +226,16 @@ void TfmFullTextSeek::showIndexState()
     }
 }
 
-void TfmFullTextSeek::edSeekChange() { tmSeek_->start(); }
+void TfmFullTextSeek::edSeekChange()
+{
+    counter_->cancel();  // the count of the text before the change
+    tmSeek_->start();
+}
 
 void TfmFullTextSeek::runSearch()
 {
     tmSeek_->stop();
+    counter_->cancel();
     if (!indexReady_) {
         showIndexState();
         if (!indexReady_)
@@ -222,11 +248,10 @@ void TfmFullTextSeek::runSearch()
             lblCount->clear();
             return;
         }
-        const qint64 count = search->count();
         hits->reset(std::move(search));
-        lblCount->setText(QStringLiteral("Найдено: %1").arg(count));
         if (hits->rowCount() > 0)
             DBGridEhSeek->selectRow(0);
+        showCountOfFirstPage();
     } catch (const std::exception& e) {
         hits->reset(nullptr);
         lblCount->clear();
@@ -234,9 +259,24 @@ void TfmFullTextSeek::runSearch()
     }
 }
 
+void TfmFullTextSeek::showCountOfFirstPage()
+{
+    // A search that fits its first page is counted already; a bigger one is counted on the
+    // side, so the hits are on the screen without waiting for the count.
+    if (!hits->canFetchMore({})) {
+        showCount(hits->rowCount());
+        return;
+    }
+    lblCount->setText(QStringLiteral("Найдено: не менее %1, идёт подсчёт…").arg(hits->rowCount()));
+    counter_->start(ctx_.dm->myFDConnection1.path(), edSeek->text());
+}
+
+void TfmFullTextSeek::showCount(qint64 count) { lblCount->setText(QStringLiteral("Найдено: %1").arg(count)); }
+
 void TfmFullTextSeek::btnBuildIndexClick()
 {
-    tmSeek_->stop();  // no search may run on the connection while the index is being built
+    tmSeek_->stop();
+    counter_->cancel();  // no search may run on the connection while the index is being built
     QString error;
     const IndexBuild result = rebuildFullTextIndex(ctx_.dm->myFDConnection1, this, &error);
     if (result == IndexBuild::Failed)

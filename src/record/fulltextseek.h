@@ -12,6 +12,9 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QTimer;
+namespace data {
+class FullTextCounter;
+}
 
 // The hits of one search as grid rows; more are read as the grid scrolls down to them.
 class FullTextHitsModel : public QAbstractTableModel {
@@ -37,8 +40,13 @@ public:
     std::function<void(const QString&)> onError;
 
 private:
+    // The snippet of a row, cut the first time the row is shown: a page holds ten screens.
+    const QString& snippetAt(int row) const;
+
     std::unique_ptr<data::FullTextSearch> search_;
+    QString typed_;
     QList<data::FullTextHit> hits_;
+    mutable QList<QString> snippets_;  // null until cut
 };
 
 // "Поиск по тексту": every diary record and patient card holding the typed words, shown as
@@ -72,8 +80,11 @@ protected:
 
 private:
     void showIndexState();
+    void showCountOfFirstPage();
+    void showCount(qint64 count);
 
     AppContext& ctx_;
     QTimer* tmSeek_ = nullptr;
+    data::FullTextCounter* counter_ = nullptr;
     bool indexReady_ = false;
 };

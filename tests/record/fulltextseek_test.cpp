@@ -1,5 +1,7 @@
 #include "record/fixture.h"
 
+#include "core/fulltextquery.h"
+#include "data/fulltextcount.h"
 #include "data/fulltextindex.h"
 #include "data/fulltextsearch.h"
 #include "record/searchindexbuild.h"
@@ -200,11 +202,145 @@ TEST_F(FullTextSeekTest, ManyHitsAreReadAPageAtATime)
     window.show();
     window.edSeek->setText(QStringLiteral("контр"));
     window.runSearch();
-    EXPECT_EQ(window.lblCount->text(), QStringLiteral("Найдено: 450"));
+    // The first page is there before the count, which follows when ready.
     EXPECT_EQ(window.hits->rowCount(), FullTextHitsModel::kPage);
+    EXPECT_EQ(window.lblCount->text(), QStringLiteral("Найдено: не менее 200, идёт подсчёт…"));
+    QTRY_COMPARE(window.lblCount->text(), QStringLiteral("Найдено: 450"));
     while (window.hits->canFetchMore({}))
         window.hits->fetchMore({});
     EXPECT_EQ(window.hits->rowCount(), 450);
+}
+
+// The hits read a few at a time, as the grid scrolls, against a plain query of each table: the
+// same diary records and cards in the same order, whatever the page size, and a count that
+// equals them.
+TEST_F(FullTextSeekTest, PagesHoldTheHitsOfAPlainQueryAndTheCountEqualsThem)
+{
+    // Pieces whose words unicode61 splits or folds in its own way: a stress mark inside a word,
+    // Latin accents, characters beyond Cyrillic, dashes, "ё" in both cases, markup and quotes.
+    const QStringList words = {QStringLiteral("гипертрофия левого желудочка"), QStringLiteral("фибрилляция предсердий"),
+                               QStringLiteral("апиксабан 5 мг"), QStringLiteral("ёмкость легких"),
+                               QStringLiteral("креатинин в норме"), QStringLiteral("левого предсердия"),
+                               QStringLiteral("ГИПЕРТРО\u0301ФИЯ — Café"), QStringLiteral("гипер-трофия ≥2 日本 x²"),
+                               QStringLiteral("Ёмкостной «левого» <b>&amp;</b>"), QStringLiteral("тест–гипертрофия\tлевого"), QStringLiteral("гипотония, гипертрофия")};
+    for (int i = 0; i < 90; ++i) {
+        const qint64 patient = i % 3 == 0 ? ivanov : petrov;
+        addRecord(patient, QStringLiteral("2021-%1-%2").arg(1 + i % 12, 2, 10, QChar(u'0')).arg(1 + i % 27, 2, 10, QChar(u'0')),
+                  words.at(i % words.size()) + u' ' + words.at((i * 7 + 1) % words.size()));
+    }
+    // Many newer rows that share only the first letters with "гипертроф": the page gives up
+    // sifting them half way and reads the index's own matches from there on; with three words
+    // and no hit among them, it first asks whether the two rarest words meet at all below.
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 700) "
+                        "insert into fdata (number, dateinvest, type1, text1) "
+                        "select %1, '2022-01-01', 'inform', case when i % 9 = 0 then 'гипертрофия ' else 'гипотония ' end || i "
+                        "from n").arg(petrov));
+    for (int i = 0; i < 12; ++i) {
+        addPatient(QStringLiteral("Пациент%1").arg(i), QStringLiteral("ds_main='%1', data_last='2021-06-%2'")
+                                                            .arg(words.at(i % words.size()))
+                                                            .arg(10 + i));
+    }
+    openData();
+    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    const auto reference = [&](const QString& expression) {
+        QStringList out;
+        const QString match = QString(expression).replace(u'\'', QStringLiteral("''"));
+        for (const QVariantList& r :
+             rows(QStringLiteral("select d.number, f.rowid from fdata_fts f join fdata d on d.number1 = f.rowid "
+                                 "join fmain m on m.number = d.number where fdata_fts match '%1' order by f.rowid desc")
+                      .arg(match)))
+            out << hit(r.at(0).toLongLong(), r.at(1).toLongLong());
+        for (const QVariantList& r :
+             rows(QStringLiteral("select rowid from fmain_fts where fmain_fts match '%1' order by rowid desc").arg(match)))
+            out << hit(r.at(0).toLongLong(), 0);
+        return out;
+    };
+    for (const char* typed : {"гипертроф", "лев", "левого желуд", "фибрилляция апиксабан", "\"левого предсердия\"",
+                              "ёмкость", "емкост", "креатинин 5", "л", "нетакогослова", "гипертрофия левого",
+                              "\"гипер трофия\"", "cafe", "ГИПЕРТРОФ café", "ёмкостн", "\"тест гипертрофия\"",
+                              "трофия", "гипот", "левого предсердия креатинин", "гипотония гипертрофия гипо",
+                              "гипотония гипертрофия нетакогослова"}) {
+        const QString text = QString::fromUtf8(typed);
+        data::FullTextSearch search(dm->myFDConnection1.handle(), text);
+        QStringList paged, records, cards;
+        while (!search.atEnd()) {
+            for (const data::FullTextHit& h : search.next(7))
+                paged << hit(h.patient, h.record);
+        }
+        EXPECT_EQ(paged, this->search(text)) << typed;
+        for (const QString& h : paged)
+            (h.endsWith(QStringLiteral(":0")) ? cards : records) << h;
+        EXPECT_EQ(records + cards, reference(core::fullTextExpression(text))) << typed;
+        EXPECT_EQ(search.count(), paged.size()) << typed;
+    }
+    EXPECT_EQ(this->search(QStringLiteral("фибрилляция апиксабан")), QStringList{});
+    EXPECT_EQ(this->search(QStringLiteral("ёмкость")), this->search(QStringLiteral("емкость")));
+    EXPECT_FALSE(this->search(QStringLiteral("ёмкость")).isEmpty());
+}
+
+// A count still running when the text changes never shows: not for the text typed since, nor
+// for the next search.
+TEST_F(FullTextSeekTest, AChangedTextDropsTheCountOfTheOldOne)
+{
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                        "insert into fdata (number, dateinvest, type1, text1) "
+                        "select %1, '2020-01-01', 'inform', 'контроль ' || i || case when i <= 250 then ' обход' else '' end "
+                        "from n").arg(petrov));
+    openData();
+    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    TfmFullTextSeek window(context);
+    window.show();
+    // Every text the label shows, looked at between events.
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (shown.isEmpty() || shown.last() != window.lblCount->text())
+            shown << window.lblCount->text();
+    });
+    watch.start(1);
+
+    window.edSeek->setText(QStringLiteral("контр"));
+    window.runSearch();
+    typeInto(window.edSeek, QStringLiteral(" обх"));  // the count of "контр" is dropped here
+    QTRY_COMPARE(window.lblCount->text(), QStringLiteral("Найдено: 250"));
+    QTest::qWait(100);
+    EXPECT_FALSE(shown.contains(QStringLiteral("Найдено: 300"))) << shown.join(u'|').toStdString();
+
+    // Straight from one search to the next, without typing in between.
+    window.edSeek->setText(QStringLiteral("контр"));
+    window.runSearch();
+    window.edSeek->setText(QStringLiteral("обход"));
+    window.runSearch();
+    QTRY_COMPARE(window.lblCount->text(), QStringLiteral("Найдено: 250"));
+    QTest::qWait(100);
+    EXPECT_EQ(window.lblCount->text(), QStringLiteral("Найдено: 250"));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Найдено: 300"))) << shown.join(u'|').toStdString();
+}
+
+// The counter on its own: only the latest count arrives, and a file it cannot read says so.
+TEST_F(FullTextSeekTest, TheCounterDeliversOnlyTheLatestCount)
+{
+    openData();
+    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    data::FullTextCounter counter;
+    QList<qint64> counts;
+    QStringList failures;
+    QObject::connect(&counter, &data::FullTextCounter::counted, [&](qint64 n) { counts << n; });
+    QObject::connect(&counter, &data::FullTextCounter::failed, [&](const QString& text) { failures << text; });
+    counter.start(dbPath, QStringLiteral("гипертроф"));
+    counter.start(dbPath, QStringLiteral("левого"));
+    QTRY_COMPARE(counts, QList<qint64>{2});
+    EXPECT_FALSE(counter.isCounting());
+
+    counter.start(dbPath, QStringLiteral("гипертроф"));
+    counter.cancel();
+    QTest::qWait(100);
+    EXPECT_EQ(counts, QList<qint64>{2});
+
+    counter.start(dir.filePath(QStringLiteral("нет такого файла.sqlite")), QStringLiteral("левого"));
+    QTRY_COMPARE(failures.size(), 1);
+    EXPECT_TRUE(failures.first().startsWith(QStringLiteral("Поиск по тексту"))) << failures.first().toStdString();
+    EXPECT_EQ(counts, QList<qint64>{2});
 }
 
 }  // namespace
