@@ -10,6 +10,6 @@ function(quorvale_add_test)
   quorvale_precompile(${T_NAME} tests)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" LABELS ${T_NAME}
+    PROPERTIES LABELS ${T_NAME} ENVIRONMENT QT_QPA_PLATFORM=offscreen
     DISCOVERY_TIMEOUT 60)
 endfunction()
