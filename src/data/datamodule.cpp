@@ -2,6 +2,8 @@
 
 #include "core/patientrules.h"
 
+#include "data/statisticssummary.h"
+#include "data/statisticssummarybuild.h"
 #include "data/unicodelike.h"
 #include "widgets/messageservice.h"
 
@@ -130,6 +132,19 @@ void TdmDoctor::connectTo(const QString& path)
     databaseName_ = path;
     myFDConnection1.open(path);
     data::registerUnicodeLike(myFDConnection1);
+    startSummaryBuild();
+}
+
+void TdmDoctor::startSummaryBuild()
+{
+    try {
+        if (myFDConnection1.isReadOnly() || data::statsummary::isReady(myFDConnection1.handle()))
+            return;
+    } catch (const data::DbError&) {
+        return;  // the statistics then count the rows themselves
+    }
+    summaryBuild_ = std::make_unique<data::StatisticsSummaryBuild>(myFDConnection1.path());
+    summaryBuild_->start();
 }
 
 void TdmDoctor::openAll()
@@ -144,6 +159,7 @@ void TdmDoctor::closeAll()
     const QList<Dataset*> order = openingOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         (*it)->close();
+    summaryBuild_.reset();
     myFDConnection1.close();
 }
 
