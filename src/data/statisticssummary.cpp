@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <limits>
 #include <optional>
 
 namespace data::statsummary {
@@ -133,44 +134,38 @@ void createTriggers(sqlite3* db, const Counted& c)
             kContext);
 }
 
-void bindMark(SqliteQuery& st, int at, const QVariant& mark)
+// The first key above the mark (a plain bound, so that SQLite seeks it in the table).
+void bindAbove(SqliteQuery& st, int at, const QVariant& mark)
 {
-    if (mark.isNull())
-        st.bindNull(at);
-    else
-        st.bind(at, mark.toLongLong());
+    st.bind(at, mark.isNull() ? std::numeric_limits<qint64>::min() : mark.toLongLong() + 1);
 }
 
-// Adds the rows of `c` with keys in (from, to] to its summary.
+// Adds the rows of `c` with keys in (from, to] to its summary: the counts of the keys it holds
+// go up, the others come in. Both statements group the same rows of this transaction.
 void countRows(sqlite3* db, const Counted& c, const QVariant& from, qint64 to)
 {
     const QStringList columns = summaryColumns(c);
-    const QString list = columns.join(QStringLiteral(", "));
-    QStringList groups;
-    for (qsizetype i = 1; i <= columns.size(); ++i)
-        groups << QString::number(i);
-    execSql(db, QStringLiteral("CREATE TEMP TABLE stat_chunk (%1, n)").arg(list), kContext);
-    {
-        SqliteQuery fill(db,
-                         QStringLiteral("INSERT INTO temp.stat_chunk SELECT %1, count(*) FROM %2 AS r "
-                                        "WHERE (?1 IS NULL OR r.%3 > ?1) AND r.%3 <= ?2 GROUP BY %4")
-                             .arg(valuesOf(c, QStringLiteral("r")).join(QStringLiteral(", ")), c.table, c.key,
-                                  groups.join(QStringLiteral(", "))),
-                         kContext);
-        bindMark(fill, 1, from);
-        fill.bind(2, to);
-        fill.step();
-    }
+    const QStringList values = valuesOf(c, QStringLiteral("r"));
+    QStringList named;
     QStringList chunkValues;
-    for (const QString& column : columns)
-        chunkValues << QStringLiteral("k.") + column;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        named << QStringLiteral("%1 AS %2").arg(values.at(i), columns.at(i));
+        chunkValues << QStringLiteral("k.") + columns.at(i);
+    }
+    const QString chunk = QStringLiteral("(SELECT %1, count(*) AS n FROM %2 AS r WHERE r.%3 >= ?1 AND r.%3 <= ?2 GROUP BY %4) AS k")
+                              .arg(named.join(QStringLiteral(", ")), c.table, c.key, columns.join(QStringLiteral(", ")));
     const QString match = matching(c, chunkValues, c.summary + QLatin1Char('.'));
-    execSql(db, QStringLiteral("UPDATE %1 SET n = %1.n + k.n FROM temp.stat_chunk AS k WHERE %2").arg(c.summary, match), kContext);
-    execSql(db,
-            QStringLiteral("INSERT INTO %1 (%2, n) SELECT %3, k.n FROM temp.stat_chunk AS k WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %4)")
-                .arg(c.summary, list, chunkValues.join(QStringLiteral(", ")), match),
-            kContext);
-    execSql(db, QStringLiteral("DROP TABLE temp.stat_chunk"), kContext);
+    const QStringList statements = {
+        QStringLiteral("UPDATE %1 SET n = %1.n + k.n FROM %2 WHERE %3").arg(c.summary, chunk, match),
+        QStringLiteral("INSERT INTO %1 (%2, n) SELECT %3, k.n FROM %4 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %5)")
+            .arg(c.summary, columns.join(QStringLiteral(", ")), chunkValues.join(QStringLiteral(", ")), chunk, match),
+    };
+    for (const QString& sql : statements) {
+        SqliteQuery st(db, sql, kContext);
+        bindAbove(st, 1, from);
+        st.bind(2, to);
+        st.step();
+    }
 }
 
 void setMark(sqlite3* db, const Counted& c, qint64 upto)
@@ -194,10 +189,10 @@ QVariant markOf(sqlite3* db, const Counted& c)
 std::optional<qint64> keyAfter(sqlite3* db, const Counted& c, const QVariant& from, qint64 rows)
 {
     SqliteQuery st(db,
-                   QStringLiteral("SELECT max(%1) FROM (SELECT %1 FROM %2 WHERE ?1 IS NULL OR %1 > ?1 ORDER BY %1 LIMIT ?2)")
+                   QStringLiteral("SELECT max(%1) FROM (SELECT %1 FROM %2 WHERE %1 >= ?1 ORDER BY %1 LIMIT ?2)")
                        .arg(c.key, c.table),
                    kContext);
-    bindMark(st, 1, from);
+    bindAbove(st, 1, from);
     st.bind(2, rows);
     if (!st.step() || st.isNull(0))
         return std::nullopt;

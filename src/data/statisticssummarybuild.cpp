@@ -35,13 +35,14 @@ bool storeStep(sqlite3* db, qint64 rows)
 }
 
 // Rows for the next step: patients' rows are large and diary rows small, so the size follows
-// the time the last step took.
+// the time the last step took, within bounds that keep a step short when the next rows must
+// come from the disk rather than the cache.
 qint64 nextRows(qint64 rows, qint64 elapsedMs)
 {
     if (elapsedMs > 2 * StatisticsSummaryBuild::kStepMs)
         return std::max<qint64>(100, rows / 2);
-    if (elapsedMs < StatisticsSummaryBuild::kStepMs / 2)
-        return std::min<qint64>(1000000, rows * 2);
+    if (elapsedMs < StatisticsSummaryBuild::kStepMs)
+        return std::min<qint64>(10000, rows * 2);
     return rows;
 }
 
@@ -81,7 +82,7 @@ void StatisticsSummaryBuild::run()
         qWarning() << "statistics summary not built:" << e.message();
         return;
     }
-    qint64 rows = 1000;
+    qint64 rows = 500;
     while (!stop_) {
         QElapsedTimer timer;
         timer.start();
