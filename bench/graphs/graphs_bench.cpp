@@ -137,11 +137,15 @@ void BM_ParameterGraph(benchmark::State& state)
 qint64 longestStore(data::Connection& connection, int count, const std::function<bool()>& more)
 {
     qint64 longest = 0;
+    QElapsedTimer since;
+    since.start();
     for (int i = 0; i < count && more(); ++i) {
         QElapsedTimer store;
         store.start();
         connection.exec(QStringLiteral("UPDATE fmain SET mark = mark WHERE number = (SELECT min(number) FROM fmain)"));
         longest = std::max(longest, store.elapsed());
+        if (store.elapsed() > 150)
+            std::printf("  store %d at %.1f s waited %lld ms\n", i, since.elapsed() / 1000.0, static_cast<long long>(store.elapsed()));
     }
     return longest;
 }

@@ -25,10 +25,11 @@ public:
     bool wait(int ms);
     bool isFinished() const;
 
-    // Each step's rows are fitted to take about this long, and the build pauses after each, so
-    // a store waits for the file no longer than a step.
-    static constexpr int kStepMs = 40;
-    static constexpr int kPauseMs = 30;
+    // Each step's rows are fitted to take about this long, and the build pauses after each
+    // longer than SQLite's busy handler sleeps between its tries (100 ms at most), so a store
+    // that found the file taken gets it at its next try instead of missing one gap after another.
+    static constexpr int kStepMs = 25;
+    static constexpr int kPauseMs = 110;
 
 private:
     void run();

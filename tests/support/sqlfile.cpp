@@ -65,7 +65,9 @@ void createProgramDatabase(const QString& dbPath)
     execSql(dbPath, QStringLiteral("BEGIN;\n") + schema + QStringLiteral("\nCOMMIT;"));
     // As make-db does for a new file.
     RawDb raw(dbPath);
+    sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
     data::statsummary::build(raw.db);
+    sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 QList<QVariantList> querySql(const QString& dbPath, const QString& sql)
