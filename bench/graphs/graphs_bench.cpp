@@ -156,7 +156,7 @@ qint64 longestStore(data::Connection& connection, int count, const std::function
 void summaryReady()
 {
     Practice p;
-    data::StatisticsSummaryBuild* build = p.dm.statisticsSummaryBuild();
+    data::StatisticsSummaryBuild* build = data::summaryBuildOf(p.dm);
     if (!build)
         return;
     QElapsedTimer timer;

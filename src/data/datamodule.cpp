@@ -32,6 +32,19 @@ QString icd11BlocksSql()
         .arg(first, last);
 }
 
+// A file made before the statistics summary gets it in the background while it is open.
+void startSummaryBuild(TdmDoctor& dm)
+{
+    const data::Connection& connection = dm.myFDConnection1;
+    try {
+        if (connection.isReadOnly() || data::statsummary::isReady(connection.handle()))
+            return;
+    } catch (const data::DbError&) {
+        return;  // the statistics then count the rows themselves
+    }
+    (new data::StatisticsSummaryBuild(connection.path(), &dm))->start();
+}
+
 }  // namespace
 
 TdmDoctor::TdmDoctor(widgets::MessageService& messages, QObject* parent) : QObject(parent), messages_(messages)
@@ -132,19 +145,7 @@ void TdmDoctor::connectTo(const QString& path)
     databaseName_ = path;
     myFDConnection1.open(path);
     data::registerUnicodeLike(myFDConnection1);
-    startSummaryBuild();
-}
-
-void TdmDoctor::startSummaryBuild()
-{
-    try {
-        if (myFDConnection1.isReadOnly() || data::statsummary::isReady(myFDConnection1.handle()))
-            return;
-    } catch (const data::DbError&) {
-        return;  // the statistics then count the rows themselves
-    }
-    summaryBuild_ = std::make_unique<data::StatisticsSummaryBuild>(myFDConnection1.path());
-    summaryBuild_->start();
+    startSummaryBuild(*this);
 }
 
 void TdmDoctor::openAll()
@@ -159,7 +160,7 @@ void TdmDoctor::closeAll()
     const QList<Dataset*> order = openingOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         (*it)->close();
-    summaryBuild_.reset();
+    delete data::summaryBuildOf(*this);
     myFDConnection1.close();
 }
 

@@ -5,11 +5,6 @@
 #include <QObject>
 
 #include <functional>
-#include <memory>
-
-namespace data {
-class StatisticsSummaryBuild;
-}
 
 namespace widgets {
 class MessageService;
@@ -52,11 +47,8 @@ public:
     // The database name the connection is set to before the main window gives the real path.
     QString databaseName() const { return databaseName_; }
 
-    // Disconnects, points the connection at `path` and connects (throws data::DbError). A file
-    // without the statistics summary gets it in the background meanwhile.
+    // Disconnects, points the connection at `path` and connects (throws data::DbError).
     void connectTo(const QString& path);
-    // That build, while this connection lasts; none when the file had the summary.
-    data::StatisticsSummaryBuild* statisticsSummaryBuild() const { return summaryBuild_.get(); }
     // The order the main window opens the datasets in.
     QList<data::Dataset*> openingOrder() const;
     // Opens the datasets in that order; stops at the first failure (the ones opened stay open).
@@ -71,7 +63,6 @@ public:
     static QString today();
 
 private:
-    void startSummaryBuild();
     data::Dataset* makeDataset(const char* name, const QString& sql, const QString& table);
     void fdqMainNewRecord(data::Dataset& ds);
     void fdqDataNewRecord(data::Dataset& ds);
@@ -83,5 +74,4 @@ private:
 
     widgets::MessageService& messages_;
     QString databaseName_ = QStringLiteral("main.sqlite");
-    std::unique_ptr<data::StatisticsSummaryBuild> summaryBuild_;
 };

@@ -1,6 +1,7 @@
 #include "data/statisticssummarybuild.h"
 
 #include "data/connection.h"
+#include "data/datamodule.h"
 #include "data/sqlitequery.h"
 #include "data/statisticssummary.h"
 
@@ -50,7 +51,7 @@ bool isBusy(const DbError& e) { return e.sqliteCode() == SQLITE_BUSY || e.sqlite
 
 }  // namespace
 
-StatisticsSummaryBuild::StatisticsSummaryBuild(QString path) : path_(std::move(path)) {}
+StatisticsSummaryBuild::StatisticsSummaryBuild(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
 
 StatisticsSummaryBuild::~StatisticsSummaryBuild() { stop(); }
 
@@ -72,6 +73,11 @@ void StatisticsSummaryBuild::stop()
 bool StatisticsSummaryBuild::wait(int ms) { return !thread_ || thread_->wait(QDeadlineTimer(ms)); }
 
 bool StatisticsSummaryBuild::isFinished() const { return !thread_ || thread_->isFinished(); }
+
+StatisticsSummaryBuild* summaryBuildOf(const TdmDoctor& dataModule)
+{
+    return dataModule.findChild<StatisticsSummaryBuild*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 void StatisticsSummaryBuild::run()
 {

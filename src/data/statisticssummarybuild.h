@@ -1,10 +1,12 @@
 #pragma once
+#include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <memory>
 
 class QThread;
+class TdmDoctor;
 
 namespace data {
 
@@ -12,10 +14,13 @@ namespace data {
 // connection of its own in the background, in short steps: the physician's stores get in
 // between, and the statistics count the rows themselves until it is done. A step broken off
 // (the program closed, killed) loses nothing: the next open goes on from the last step stored.
-class StatisticsSummaryBuild {
+// The data module starts one as its child when it connects to such a file and ends it before it
+// disconnects.
+class StatisticsSummaryBuild : public QObject {
+    Q_OBJECT
 public:
-    explicit StatisticsSummaryBuild(QString path);
-    ~StatisticsSummaryBuild();  // stops after the current step
+    StatisticsSummaryBuild(QString path, QObject* parent);
+    ~StatisticsSummaryBuild() override;  // stops after the current step
     StatisticsSummaryBuild(const StatisticsSummaryBuild&) = delete;
     StatisticsSummaryBuild& operator=(const StatisticsSummaryBuild&) = delete;
 
@@ -38,5 +43,8 @@ private:
     std::atomic_bool stop_{false};
     std::unique_ptr<QThread> thread_;
 };
+
+// The build the data module runs for its file; none when the file had the summary.
+StatisticsSummaryBuild* summaryBuildOf(const TdmDoctor& dataModule);
 
 }  // namespace data

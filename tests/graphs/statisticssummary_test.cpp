@@ -267,7 +267,7 @@ TEST_F(StatisticsSummaryTest, ABuildInStepsStaysExactWhileThePracticeChanges)
 
     makeDataModule();
     openData();
-    data::StatisticsSummaryBuild* build = dm->statisticsSummaryBuild();
+    data::StatisticsSummaryBuild* build = data::summaryBuildOf(*dm);
     ASSERT_NE(build, nullptr);
     storePatients(10);  // while it runs
     ASSERT_TRUE(build->wait(60000));
@@ -287,14 +287,14 @@ TEST_F(StatisticsSummaryTest, ABackupKeepsTheSummaryAndAnOlderOneGetsItOnOpen)
     ASSERT_TRUE(QFile::copy(copy, dbPath));
     makeDataModule();
     openData();
-    EXPECT_EQ(dm->statisticsSummaryBuild(), nullptr);  // nothing to build
+    EXPECT_EQ(data::summaryBuildOf(*dm), nullptr);  // nothing to build
     expectEqual(PracticeStatistics(dm->myFDConnection1).count({2009, 2099}, QStringLiteral("Клин")), before);
 
     dm->closeAll();
     dropSummary();  // as a backup made before the summary
     makeDataModule();
     openData();
-    ASSERT_NE(dm->statisticsSummaryBuild(), nullptr);
-    ASSERT_TRUE(dm->statisticsSummaryBuild()->wait(60000));
+    ASSERT_NE(data::summaryBuildOf(*dm), nullptr);
+    ASSERT_TRUE(data::summaryBuildOf(*dm)->wait(60000));
     expectSummaryEqualsRows();
 }
