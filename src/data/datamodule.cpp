@@ -2,6 +2,8 @@
 
 #include "core/patientrules.h"
 
+#include "data/statisticssummary.h"
+#include "data/statisticssummarybuild.h"
 #include "data/unicodelike.h"
 #include "widgets/messageservice.h"
 
@@ -28,6 +30,19 @@ QString icd11BlocksSql()
                           "where icd112.grouping1 = icd111.blockid and code <> '') as coderange "
                           "from icd111 where icd111.chapterno = :chapterno")
         .arg(first, last);
+}
+
+// A file made before the statistics summary gets it in the background while it is open.
+void startSummaryBuild(TdmDoctor& dm)
+{
+    const data::Connection& connection = dm.myFDConnection1;
+    try {
+        if (connection.isReadOnly() || data::statsummary::isReady(connection.handle()))
+            return;
+    } catch (const data::DbError&) {
+        return;  // the statistics then count the rows themselves
+    }
+    (new data::StatisticsSummaryBuild(connection.path(), &dm))->start();
 }
 
 }  // namespace
@@ -130,6 +145,7 @@ void TdmDoctor::connectTo(const QString& path)
     databaseName_ = path;
     myFDConnection1.open(path);
     data::registerUnicodeLike(myFDConnection1);
+    startSummaryBuild(*this);
 }
 
 void TdmDoctor::openAll()
@@ -144,6 +160,7 @@ void TdmDoctor::closeAll()
     const QList<Dataset*> order = openingOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it)
         (*it)->close();
+    delete data::summaryBuildOf(*this);
     myFDConnection1.close();
 }
 

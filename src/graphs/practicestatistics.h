@@ -9,7 +9,8 @@ class Connection;
 }
 
 // The statistics window's questions to the database. Every count is a COUNT or SUM the
-// database computes; no patient or diary row is fetched.
+// database computes; no patient or diary row is fetched. They come from the statistics summary
+// the triggers keep (see data/statisticssummary.h) once it is ready, from the rows until then.
 class PracticeStatistics {
 public:
     explicit PracticeStatistics(const data::Connection& connection) : connection_(connection) {}
@@ -26,7 +27,7 @@ public:
     QList<core::stats::YearVisits> visits(int first, int last) const;
 
 private:
-    qint64 countOf(const QString& sql, const core::stats::YearRange& years) const;
+    bool summaryReady(const core::stats::YearRange& years) const;
 
     const data::Connection& connection_;
 };

@@ -1,5 +1,7 @@
 #include "support/sqlfile.h"
 
+#include "data/statisticssummary.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,11 @@ void createProgramDatabase(const QString& dbPath)
     ASSERT_FALSE(schema.isEmpty());
     // One transaction: a file sync per table would make every test wait for the disk.
     execSql(dbPath, QStringLiteral("BEGIN;\n") + schema + QStringLiteral("\nCOMMIT;"));
+    // As make-db does for a new file.
+    RawDb raw(dbPath);
+    sqlite3_exec(raw.db, "BEGIN", nullptr, nullptr, nullptr);
+    data::statsummary::build(raw.db);
+    sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 QList<QVariantList> querySql(const QString& dbPath, const QString& sql)

@@ -5,6 +5,7 @@
 #include "practicegenerator.h"
 #include "data/changehistory.h"
 #include "data/fulltextindex.h"
+#include "data/statisticssummary.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,6 +71,8 @@ int main(int argc, char* argv[])
             // an empty history.
             if (data::history::hasHistory(db.handle()))
                 db.exec(QStringLiteral("DELETE FROM fmain_history; DELETE FROM fdata_history"));
+            // A copy of an older practice has no statistics summary yet; a new file's triggers kept it.
+            dbtools::inTransaction(db, [&] { data::statsummary::build(db.handle()); });
             for (const auto& [table, count] : dbtools::tableCounts(db)) {
                 if (table == u"fmain" || table == u"fdata")
                     out << table << ": " << count << '\n';

@@ -5,6 +5,7 @@
 #include "data/changehistory.h"
 #include "data/fulltextindex.h"
 #include "data/patientsearchindex.h"
+#include "data/statisticssummary.h"
 
 #include <QCollator>
 #include <QDir>
@@ -339,6 +340,7 @@ QStringList createDatabase(const QString& path, const BuildSources& sources)
             data::patientsearch::buildIndexes(db.handle());
             data::fulltext::buildIndex(db.handle());
             data::history::install(db.handle());
+            data::statsummary::build(db.handle());
         });
         for (const auto& [table, count] : tableCounts(db))
             log << QStringLiteral("%1: %2").arg(table).arg(count);
