@@ -2,6 +2,7 @@
 #include "data/plainreason.h"
 
 #include "data/schema.h"
+#include "data/writegate.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -344,6 +345,10 @@ int Statement::parameterCount() const
 
 bool Statement::step()
 {
+    std::unique_lock<WriteGate> turn;
+    if (WriteGate* gate = connection_.writeGate();
+        gate && !sqlite3_stmt_readonly(stmt_) && sqlite3_txn_state(sqlite3_db_handle(stmt_), "main") != SQLITE_TXN_WRITE)
+        turn = std::unique_lock<WriteGate>(*gate);
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;

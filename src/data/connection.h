@@ -5,11 +5,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace data {
+
+class WriteGate;
 
 // One SQLite connection with nested transactions: the outermost is BEGIN ... COMMIT, inner ones
 // are savepoints, so a window opened from a window rolls back only its own changes.
@@ -40,6 +43,11 @@ public:
     // on such a rollback; forgotten when the outermost COMMIT succeeds. Outside a transaction
     // nothing is registered (what was stored is already in the file).
     void onRollback(std::function<void()> undo);
+
+    // Shared with a background writer of this process: the first write of each transaction
+    // passes through it (see writegate.h).
+    void setWriteGate(std::shared_ptr<WriteGate> gate) { writeGate_ = std::move(gate); }
+    WriteGate* writeGate() const { return writeGate_.get(); }
 
     // How long a statement waits for another process's lock before giving up.
     void setBusyTimeout(int ms);
@@ -97,6 +105,7 @@ private:
     int busyTimeoutMs_ = 5000;
     int working_ = 0;
     Schema required_;
+    std::shared_ptr<WriteGate> writeGate_;
 };
 
 // A prepared statement bound to a connection; values travel as QVariant.
