@@ -129,19 +129,20 @@ void TfmMain::showSearchIndexBuild()
     if (!progress.isEmpty()) {
         lblIndexBuild->setText(progress);
         lblIndexBuild->show();
-        indexBuildSeen_ = true;
+        builtShown_ = false;
         return;
     }
     if (const QString failure = worker.takeFailure(); !failure.isEmpty()) {
         lblIndexBuild->hide();
         ctx_.messages->warning(failure);
-    } else if (indexBuildSeen_ && status.state == data::SearchIndexWorker::State::Built) {
+    } else if (status.state == data::SearchIndexWorker::State::Built && !builtShown_) {
+        builtShown_ = true;
         lblIndexBuild->setText(QStringLiteral("Индекс поиска построен"));
+        lblIndexBuild->show();
         QTimer::singleShot(kIndexDoneShownMs, lblIndexBuild, &QWidget::hide);
-    } else if (indexBuildSeen_) {
+    } else if (status.state != data::SearchIndexWorker::State::Built) {
         lblIndexBuild->hide();
     }
-    indexBuildSeen_ = false;
 }
 
 void TfmMain::showDatabaseError(const QString& message)

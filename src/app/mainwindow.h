@@ -143,7 +143,7 @@ private:
     core::AppSettings settings_;
     bool shown_ = false;
     bool databaseReady_ = false;
-    bool indexBuildSeen_ = false;  // the status bar showed the build under way
+    bool builtShown_ = false;  // "built" said for the last build
     QMap<QString, QAction*> actions_;
     QMap<QString, QToolButton*> buttons_;
     QToolBar* mainBar_ = nullptr;

@@ -309,6 +309,14 @@ std::vector<PreparedRow> rowsFrom(sqlite3* db, const Source& s, qint64 from, int
     return readRows(read, from, limit);
 }
 
+constexpr int kBuildCrisisMerge = 200;
+constexpr int kStoreCrisisMerge = 16;  // FTS5's own
+
+void setCrisisMerge(sqlite3* db, const Source& s, int segments)
+{
+    exec(db, QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('crisismerge', %2)").arg(QLatin1String(s.fts)).arg(segments));
+}
+
 bool sameTexts(const PreparedRow& a, const PreparedRow& b)
 {
     if (a.key != b.key || a.texts.size() != b.texts.size())
@@ -389,6 +397,9 @@ void IncrementalBuild::begin()
         // A key below the first one (a record brought back later) is indexed by its trigger.
         exec(db_, QStringLiteral("INSERT INTO %1 (source, next_key) SELECT '%2', min(%3) FROM %2 HAVING count(*) > 0")
                       .arg(QLatin1String(kBuildMarks), QLatin1String(s.content), QLatin1String(s.key)));
+        // Every step writes a small segment; FTS5 merges them a little at each write, but past
+        // 16 on one level it merges the whole level at once, holding the lock for seconds.
+        setCrisisMerge(db_, s, kBuildCrisisMerge);
     }
 }
 
@@ -476,6 +487,7 @@ bool IncrementalBuild::indexNext()
     const QString marks = QLatin1String(kBuildMarks);
     if (int(current.size()) < batch.limit) {
         exec(db_, QStringLiteral("DELETE FROM %1 WHERE source = '%2'").arg(marks, QLatin1String(s.content)));
+        setCrisisMerge(db_, s, kStoreCrisisMerge);
     } else {
         SqliteQuery move(db_, QStringLiteral("UPDATE %1 SET next_key = ?1 WHERE source = '%2'").arg(marks, QLatin1String(s.content)),
                          kContext);

@@ -132,7 +132,9 @@ private:
         auto* run = static_cast<Run*>(self);
         if (count == 0)
             run->waiting_.start();
-        if (run->owner_.stopping_ || run->waiting_.elapsed() >= (run->holding_ ? kBusyPatienceMs : kReadPatienceMs))
+        // A store of the program waiting for the gate holds the read lock this one waits for.
+        if (run->owner_.stopping_ || (run->holding_ && run->owner_.gate_->storesWaiting())
+            || run->waiting_.elapsed() >= (run->holding_ ? kBusyPatienceMs : kReadPatienceMs))
             return 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return 1;
@@ -159,7 +161,7 @@ void SearchIndexWorker::start()
     if (thread_.joinable())
         thread_.join();
     state_ = State::Idle;
-    done_ = total_ = 0;
+    done_ = total_ = longestStepMs_ = 0;
     if (!main_.isOpen() || main_.isReadOnly())
         return;
     {
@@ -217,6 +219,7 @@ void SearchIndexWorker::work(const QString& path)
         }
         build.committed();
         publish(build.done(), build.total());
+        longestStepMs_ = std::max<qint64>(longestStepMs_, run.heldMs());
         rows = nextStepRows(rows, run.heldMs());
         if (pauseMs_ > 0)
             run.sleep(pauseMs_);
@@ -269,6 +272,7 @@ SearchIndexWorker::Status SearchIndexWorker::status() const
     status.state = state_;
     const qint64 total = total_;
     status.percent = total > 0 ? int(std::min<qint64>(100, done_ * 100 / total)) : 0;
+    status.longestStepMs = longestStepMs_;
     const std::lock_guard<std::mutex> lock(errorMutex_);
     status.error = error_;
     return status;

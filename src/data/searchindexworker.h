@@ -25,6 +25,7 @@ public:
         State state = State::Idle;
         int percent = 0;
         QString error;  // Failed: why, in the physician's words
+        qint64 longestStepMs = 0;  // the longest a transaction of the build held the write lock
     };
 
     // Works on the file `main` is open on; puts the write gate on `main`.
@@ -63,6 +64,7 @@ private:
     std::atomic<State> state_{State::Idle};
     std::atomic<qint64> done_{0};
     std::atomic<qint64> total_{0};
+    std::atomic<qint64> longestStepMs_{0};
     mutable std::mutex errorMutex_;
     QString error_;
     bool failureTaken_ = false;

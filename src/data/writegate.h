@@ -22,6 +22,8 @@ public:
     }
     void unlock() { mutex_.unlock(); }
 
+    bool storesWaiting() const { return waiting_.load() > 0; }
+
     // The background writer: waits while a store waits or runs.
     void lockBackground()
     {

@@ -214,11 +214,15 @@ void TfmFullTextSeek::showIndexState()
     const QString progress = searchIndexProgressText(status);
     const bool building = !progress.isEmpty();
     indexReady_ = hasFullTextIndex(ctx_.dm->myFDConnection1);
-    lblIndexBuild->setText(building ? progress + QStringLiteral(" — индекс строится, найдётся только то, что уже в нём")
-                                    : QString());
-    lblIndexBuild->setVisible(building);
-    btnBuildIndex->setVisible(!indexReady_ && !building);
-    btnBuildIndex->setEnabled(!indexReady_ && ctx_.dm->myFDConnection1.isOpen());
+    // A build stopped short (a full disk, a read-only file): what is in the index is found.
+    const bool unfinished = !building && fullTextIndexUnfinished(ctx_.dm->myFDConnection1);
+    if (building)
+        lblIndexBuild->setText(progress + QStringLiteral(" — индекс строится, найдётся только то, что уже в нём"));
+    else if (unfinished && indexReady_)
+        lblIndexBuild->setText(QStringLiteral("Индекс поиска построен не полностью, найдётся только то, что уже в нём"));
+    lblIndexBuild->setVisible(building || (unfinished && indexReady_));
+    btnBuildIndex->setVisible(unfinished);
+    btnBuildIndex->setEnabled(unfinished && ctx_.dm->myFDConnection1.isOpen());
     if (building || ctx_.dm->searchIndex.running())
         tmIndexBuild_->start();
     else

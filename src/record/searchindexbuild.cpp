@@ -12,6 +12,15 @@ bool hasFullTextIndex(const data::Connection& connection)
     }
 }
 
+bool fullTextIndexUnfinished(const data::Connection& connection)
+{
+    try {
+        return connection.isOpen() && data::fulltext::buildNeeded(connection.handle());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 QString searchIndexProgressText(const data::SearchIndexWorker::Status& status)
 {
     if (status.state != data::SearchIndexWorker::State::Building)

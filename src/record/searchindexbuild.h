@@ -11,5 +11,7 @@ class Connection;
 // background (data::SearchIndexWorker) and says how far it is.
 
 bool hasFullTextIndex(const data::Connection& connection);
+// The index is absent or its build stopped before the end.
+bool fullTextIndexUnfinished(const data::Connection& connection);
 // "Индекс поиска: 34 %" while the full-text index is being built; empty otherwise.
 QString searchIndexProgressText(const data::SearchIndexWorker::Status& status);

@@ -265,7 +265,7 @@ TEST(SearchIndexWorker, AKilledBuildIsFinishedByTheNextStart)
                 main.open(db.path());
                 data::SearchIndexWorker worker(main);
                 worker.setFirstStepRows(5);
-                worker.setPauseMs(15);
+                worker.setPauseMs(50);
                 worker.start();
                 for (;;)
                     pause();

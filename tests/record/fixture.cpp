@@ -73,7 +73,7 @@ void RecordTest::buildFullTextIndex()
 void RecordTest::runIndexBuild()
 {
     dm->searchIndex.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!dm->searchIndex.running(), 60000);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !dm->searchIndex.running(); }, 60000));
     ASSERT_NE(dm->searchIndex.status().state, data::SearchIndexWorker::State::Failed) << dm->searchIndex.status().error.toStdString();
 }
 

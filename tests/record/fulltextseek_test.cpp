@@ -138,8 +138,8 @@ TEST_F(FullTextSeekTest, TheWindowShowsHitsAsTypedAndOpensTheChosenOne)
     EXPECT_TRUE(window.lblCount->text().contains(QStringLiteral("не построен")));
     ASSERT_TRUE(window.btnBuildIndex->isVisible());
     window.btnBuildIndex->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!dm->searchIndex.running(), 30000);
-    QTRY_VERIFY(!window.btnBuildIndex->isVisible());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !dm->searchIndex.running(); }, 30000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !window.btnBuildIndex->isVisible(); }));
     EXPECT_TRUE(hasFullTextIndex(dm->myFDConnection1));
     EXPECT_FALSE(window.lblIndexBuild->isVisible());
 
