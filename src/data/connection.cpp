@@ -107,6 +107,7 @@ void Connection::close()
         // An unfinished window transaction at shutdown: nothing half-done may reach the file.
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         depth_ = 0;
+        leaveGate();
         for (int level = int(undo_.size()) - 1; level >= 0; --level)
             undoLevel(level);
     }
@@ -140,9 +141,15 @@ void Connection::exec(const QString& sql)
 void Connection::startTransaction()
 {
     requireLiveTransaction();
-    if (depth_ == 0)
-        exec(QStringLiteral("BEGIN"));
-    else
+    if (depth_ == 0) {
+        enterGate();
+        try {
+            exec(QStringLiteral("BEGIN"));
+        } catch (...) {
+            leaveGate();
+            throw;
+        }
+    } else
         exec(QStringLiteral("SAVEPOINT tx%1").arg(depth_));
     ++depth_;
     undo_.append(QList<std::function<void()>>());
@@ -156,6 +163,22 @@ void Connection::requireLiveTransaction() const
     if (depth_ > 0 && db_ && sqlite3_get_autocommit(db_))
         throw DbError(QStringLiteral("Транзакция базы данных прервана после ошибки записи; изменения не сохранены "
                                      "и остаются для повторного сохранения"));
+}
+
+void Connection::enterGate()
+{
+    if (writeGate_ && !inGate_) {
+        writeGate_->enterTransaction();
+        inGate_ = true;
+    }
+}
+
+void Connection::leaveGate()
+{
+    if (inGate_) {
+        writeGate_->leaveTransaction();
+        inGate_ = false;
+    }
 }
 
 void Connection::onRollback(std::function<void()> undo)
@@ -184,6 +207,8 @@ void Connection::commit()
     else
         exec(QStringLiteral("RELEASE tx%1").arg(depth_ - 1));
     --depth_;
+    if (depth_ == 0)
+        leaveGate();
     QList<std::function<void()>> steps = undo_.takeLast();
     // A released savepoint's rows are stored only as far as its enclosing transaction.
     if (depth_ > 0)
@@ -195,6 +220,8 @@ void Connection::rollback()
     if (depth_ == 0)
         throw DbError(QStringLiteral("Нет открытой транзакции для отката"));
     --depth_;
+    if (depth_ == 0)
+        leaveGate();
     // SQLite may have dropped the whole transaction on its own: then every level is undone.
     const bool lost = sqlite3_get_autocommit(db_);
     for (int level = int(undo_.size()) - 1; level >= (lost ? 0 : depth_); --level)

@@ -44,8 +44,9 @@ public:
     // nothing is registered (what was stored is already in the file).
     void onRollback(std::function<void()> undo);
 
-    // Shared with a background writer of this process: the first write of each transaction
-    // passes through it (see writegate.h).
+    // Shared with a background writer of this process: a transaction begins after the
+    // writer's step under way and keeps its steps off until it ends, and a write outside a
+    // transaction waits for the step under way (see writegate.h).
     void setWriteGate(std::shared_ptr<WriteGate> gate) { writeGate_ = std::move(gate); }
     WriteGate* writeGate() const { return writeGate_.get(); }
 
@@ -96,6 +97,8 @@ private:
     void checkSchema();
     void undoLevel(int level);
     void requireLiveTransaction() const;
+    void enterGate();
+    void leaveGate();
 
     sqlite3* db_ = nullptr;
     // Per open transaction level, the undo steps of what was stored in it.
@@ -106,6 +109,7 @@ private:
     int working_ = 0;
     Schema required_;
     std::shared_ptr<WriteGate> writeGate_;
+    bool inGate_ = false;
 };
 
 // A prepared statement bound to a connection; values travel as QVariant.

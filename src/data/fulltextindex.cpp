@@ -395,7 +395,9 @@ void IncrementalBuild::begin()
     for (const Source& s : kSources) {
         createTableAndTriggers(db_, s);
         // A key below the first one (a record brought back later) is indexed by its trigger.
-        exec(db_, QStringLiteral("INSERT INTO %1 (source, next_key) SELECT '%2', min(%3) FROM %2 HAVING count(*) > 0")
+        // min() of the key alone reads one end of the table, not every row.
+        exec(db_, QStringLiteral("INSERT INTO %1 (source, next_key) SELECT '%2', first FROM (SELECT min(%3) AS first FROM %2) "
+                                 "WHERE first IS NOT NULL")
                       .arg(QLatin1String(kBuildMarks), QLatin1String(s.content), QLatin1String(s.key)));
         // Every step writes a small segment; FTS5 merges them a little at each write, but past
         // 16 on one level it merges the whole level at once, holding the lock for seconds.

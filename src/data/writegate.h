@@ -24,22 +24,36 @@ public:
 
     bool storesWaiting() const { return waiting_.load() > 0; }
 
-    // The background writer: waits while a store waits or runs.
+    // A transaction of the program begins (after the background writer's one under way) and
+    // ends: none of the background writer's begins meanwhile, so the program may read first
+    // and write later in its transaction without ever meeting the other's write lock.
+    void enterTransaction()
+    {
+        lock();
+        ++transactions_;
+        unlock();
+    }
+    void leaveTransaction() { --transactions_; }
+
+    // The background writer: waits while a store waits or runs, or a transaction is open.
     void lockBackground()
     {
         for (;;) {
-            while (waiting_.load() > 0)
+            while (busy())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             mutex_.lock();
-            if (waiting_.load() == 0)
+            if (!busy())
                 return;
             mutex_.unlock();
         }
     }
 
 private:
+    bool busy() const { return waiting_.load() > 0 || transactions_.load() > 0; }
+
     std::mutex mutex_;
     std::atomic<int> waiting_{0};
+    std::atomic<int> transactions_{0};
 };
 
 }  // namespace data
