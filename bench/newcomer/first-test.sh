@@ -25,8 +25,13 @@ python3 - "$t0" "$t1" "$t2" "$t3" build/.ninja_log "$work/ctest.log" <<'PY'
 import re, sys
 t0, t1, t2, t3 = map(float, sys.argv[1:5])
 kinds = {}
+steps = set()
 for line in open(sys.argv[5]).read().splitlines()[1:]:
-    start, end, _, out, _ = line.split('\t')
+    start, end, _, out, command = line.split('\t')
+    # A step with several outputs has a line for each; count it once.
+    if (start, end, command) in steps:
+        continue
+    steps.add((start, end, command))
     if out.endswith('.gch'):
         kind = 'precompiled headers'
     elif out.endswith('mocs_compilation.cpp.o'):

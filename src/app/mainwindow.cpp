@@ -49,6 +49,7 @@
 #include <QStatusBar>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -58,6 +59,10 @@ const QString kPatientsNewestFirstSql = QStringLiteral("select * from fmain orde
 
 constexpr int kClientWidth = 962;
 constexpr int kClientHeight = 663;
+
+// How often the status bar looks at the index build, and how long "built" stays.
+constexpr int kIndexWatchMs = 500;
+constexpr int kIndexDoneShownMs = 5000;
 
 }  // namespace
 
@@ -102,6 +107,42 @@ void TfmMain::FormCreate(const QString& dir)
     connectDatabase();
     bindData();
     enableWindowCommands();
+    watchSearchIndex();
+}
+
+void TfmMain::watchSearchIndex()
+{
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("tmIndexBuild"));
+    timer->setInterval(kIndexWatchMs);
+    connect(timer, &QTimer::timeout, this, &TfmMain::showSearchIndexBuild);
+    timer->start();
+}
+
+void TfmMain::showSearchIndexBuild()
+{
+    if (!ctx_.dm)
+        return;
+    data::SearchIndexWorker& worker = ctx_.dm->searchIndex;
+    const data::SearchIndexWorker::Status status = worker.status();
+    const QString progress = searchIndexProgressText(status);
+    if (!progress.isEmpty()) {
+        lblIndexBuild->setText(progress);
+        lblIndexBuild->show();
+        builtShown_ = false;
+        return;
+    }
+    if (const QString failure = worker.takeFailure(); !failure.isEmpty()) {
+        lblIndexBuild->hide();
+        ctx_.messages->warning(failure);
+    } else if (status.state == data::SearchIndexWorker::State::Built && !builtShown_) {
+        builtShown_ = true;
+        lblIndexBuild->setText(QStringLiteral("Индекс поиска построен"));
+        lblIndexBuild->show();
+        QTimer::singleShot(kIndexDoneShownMs, lblIndexBuild, &QWidget::hide);
+    } else if (status.state != data::SearchIndexWorker::State::Built) {
+        lblIndexBuild->hide();
+    }
 }
 
 void TfmMain::showDatabaseError(const QString& message)
@@ -134,10 +175,6 @@ void TfmMain::connectDatabase()
         return;
     }
     ctx_.dm->fdqMain->setSql(kPatientsNewestFirstSql);  // the order the window shows
-    // An older file gets the search indexes now, once; cancelled or failed, the program works
-    // on (the patient search then reads whole rows, the text search window offers its build).
-    ensurePatientSearchIndexes(ctx_.dm->myFDConnection1, this);
-    ensureFullTextIndex(ctx_.dm->myFDConnection1, this);
     try {
         data::ensureChangeHistory(ctx_.dm->myFDConnection1);
     } catch (const std::exception& e) {
@@ -153,6 +190,9 @@ void TfmMain::connectDatabase()
         }
     }
     databaseReady_ = ctx_.dm->fdqMain->isOpen() && ctx_.dm->fdqData->isOpen();
+    // An older or restored file gets its search indexes while the physician works.
+    if (databaseReady_)
+        ctx_.dm->searchIndex.start();
     // Said at once, not after the physician has typed a visit that cannot be stored.
     if (databaseReady_ && ctx_.dm->myFDConnection1.isReadOnly())
         ctx_.messages->warning(QStringLiteral("База данных открыта только для чтения, изменения не будут сохранены: ")
@@ -282,6 +322,11 @@ void TfmMain::buildLayout()
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(statusLabel_, 1);
+    lblIndexBuild = new QLabel(this);
+    lblIndexBuild->setObjectName(QStringLiteral("lblIndexBuild"));
+    lblIndexBuild->setFont(small);
+    lblIndexBuild->hide();
+    statusBar()->addPermanentWidget(lblIndexBuild);
 }
 
 void TfmMain::showEvent(QShowEvent* event)

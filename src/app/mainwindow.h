@@ -66,6 +66,7 @@ public:
     QComboBox* DBComboBoxEh1 = nullptr;
     QLabel* lblPatientCount = nullptr;
     QLabel* lblRecordCount = nullptr;
+    QLabel* lblIndexBuild = nullptr;  // the background index build in the status bar
     bool IsASCSort1 = true;
     bool IsASCSort = false;
 
@@ -129,6 +130,8 @@ private:
     void setCommandEnabled(const char* item, const char* button, bool on);
     void openFromFolder(const QString& folder, const QString& filter);
     void showDatabaseError(const QString& message);
+    void watchSearchIndex();
+    void showSearchIndexBuild();
     void updateCounts();
     void sortPatients(const QString& column);
     void reopenPatients(const QString& sql);
@@ -140,6 +143,7 @@ private:
     core::AppSettings settings_;
     bool shown_ = false;
     bool databaseReady_ = false;
+    bool builtShown_ = false;  // "built" said for the last build
     QMap<QString, QAction*> actions_;
     QMap<QString, QToolButton*> buttons_;
     QToolBar* mainBar_ = nullptr;

@@ -2,6 +2,7 @@
 #include "data/plainreason.h"
 
 #include "data/schema.h"
+#include "data/writegate.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -106,6 +107,7 @@ void Connection::close()
         // An unfinished window transaction at shutdown: nothing half-done may reach the file.
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         depth_ = 0;
+        leaveGate();
         for (int level = int(undo_.size()) - 1; level >= 0; --level)
             undoLevel(level);
     }
@@ -139,9 +141,15 @@ void Connection::exec(const QString& sql)
 void Connection::startTransaction()
 {
     requireLiveTransaction();
-    if (depth_ == 0)
-        exec(QStringLiteral("BEGIN"));
-    else
+    if (depth_ == 0) {
+        enterGate();
+        try {
+            exec(QStringLiteral("BEGIN"));
+        } catch (...) {
+            leaveGate();
+            throw;
+        }
+    } else
         exec(QStringLiteral("SAVEPOINT tx%1").arg(depth_));
     ++depth_;
     undo_.append(QList<std::function<void()>>());
@@ -155,6 +163,22 @@ void Connection::requireLiveTransaction() const
     if (depth_ > 0 && db_ && sqlite3_get_autocommit(db_))
         throw DbError(QStringLiteral("Транзакция базы данных прервана после ошибки записи; изменения не сохранены "
                                      "и остаются для повторного сохранения"));
+}
+
+void Connection::enterGate()
+{
+    if (writeGate_ && !inGate_) {
+        writeGate_->enterTransaction();
+        inGate_ = true;
+    }
+}
+
+void Connection::leaveGate()
+{
+    if (inGate_) {
+        writeGate_->leaveTransaction();
+        inGate_ = false;
+    }
 }
 
 void Connection::onRollback(std::function<void()> undo)
@@ -183,6 +207,8 @@ void Connection::commit()
     else
         exec(QStringLiteral("RELEASE tx%1").arg(depth_ - 1));
     --depth_;
+    if (depth_ == 0)
+        leaveGate();
     QList<std::function<void()>> steps = undo_.takeLast();
     // A released savepoint's rows are stored only as far as its enclosing transaction.
     if (depth_ > 0)
@@ -194,6 +220,8 @@ void Connection::rollback()
     if (depth_ == 0)
         throw DbError(QStringLiteral("Нет открытой транзакции для отката"));
     --depth_;
+    if (depth_ == 0)
+        leaveGate();
     // SQLite may have dropped the whole transaction on its own: then every level is undone.
     const bool lost = sqlite3_get_autocommit(db_);
     for (int level = int(undo_.size()) - 1; level >= (lost ? 0 : depth_); --level)
@@ -344,6 +372,10 @@ int Statement::parameterCount() const
 
 bool Statement::step()
 {
+    std::unique_lock<WriteGate> turn;
+    if (WriteGate* gate = connection_.writeGate();
+        gate && !sqlite3_stmt_readonly(stmt_) && sqlite3_txn_state(sqlite3_db_handle(stmt_), "main") != SQLITE_TXN_WRITE)
+        turn = std::unique_lock<WriteGate>(*gate);
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;

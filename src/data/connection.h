@@ -5,11 +5,14 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace data {
+
+class WriteGate;
 
 // One SQLite connection with nested transactions: the outermost is BEGIN ... COMMIT, inner ones
 // are savepoints, so a window opened from a window rolls back only its own changes.
@@ -40,6 +43,12 @@ public:
     // on such a rollback; forgotten when the outermost COMMIT succeeds. Outside a transaction
     // nothing is registered (what was stored is already in the file).
     void onRollback(std::function<void()> undo);
+
+    // Shared with a background writer of this process: a transaction begins after the
+    // writer's step under way and keeps its steps off until it ends, and a write outside a
+    // transaction waits for the step under way (see writegate.h).
+    void setWriteGate(std::shared_ptr<WriteGate> gate) { writeGate_ = std::move(gate); }
+    WriteGate* writeGate() const { return writeGate_.get(); }
 
     // How long a statement waits for another process's lock before giving up.
     void setBusyTimeout(int ms);
@@ -88,6 +97,8 @@ private:
     void checkSchema();
     void undoLevel(int level);
     void requireLiveTransaction() const;
+    void enterGate();
+    void leaveGate();
 
     sqlite3* db_ = nullptr;
     // Per open transaction level, the undo steps of what was stored in it.
@@ -97,6 +108,8 @@ private:
     int busyTimeoutMs_ = 5000;
     int working_ = 0;
     Schema required_;
+    std::shared_ptr<WriteGate> writeGate_;
+    bool inGate_ = false;
 };
 
 // A prepared statement bound to a connection; values travel as QVariant.

@@ -156,6 +156,7 @@ void TdmDoctor::openAll()
 
 void TdmDoctor::closeAll()
 {
+    searchIndex.stop();
     // Details first, so a master's close does not make its details re-read in vain.
     const QList<Dataset*> order = openingOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it)

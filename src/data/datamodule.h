@@ -1,6 +1,7 @@
 #pragma once
 #include "data/connection.h"
 #include "data/dataset.h"
+#include "data/searchindexworker.h"
 
 #include <QObject>
 
@@ -19,6 +20,8 @@ public:
     ~TdmDoctor() override;
 
     data::Connection myFDConnection1;
+    // Builds the search indexes a file lacks while the program works (started by the main window).
+    data::SearchIndexWorker searchIndex{myFDConnection1};
 
     data::Dataset* fdqMain = nullptr;
     data::Dataset* fdqData = nullptr;
@@ -53,8 +56,8 @@ public:
     QList<data::Dataset*> openingOrder() const;
     // Opens the datasets in that order; stops at the first failure (the ones opened stay open).
     void openAll();
-    // End of the program: every dataset stores its pending changes and closes, then the
-    // connection closes.
+    // End of the program: the index build stops, every dataset stores its pending changes and
+    // closes, then the connection closes.
     void closeAll();
 
     // Empties the transfer buffer in the file and in memory, rows not yet stored included.

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
@@ -34,7 +36,59 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // throws data::DbError on a database failure.
 void buildIndex(sqlite3* db, const Progress& progress = {});
 
-// Removes the index and its triggers (a file for an older program, or one to be filled fast).
+// Removes the index, its triggers and the marks of a build under way (a file for an older
+// program, or one to be filled fast).
 void dropIndex(sqlite3* db);
+
+// True when the file lacks the index or holds one still being built a few rows at a time.
+bool buildNeeded(sqlite3* db);
+
+class WordPreparation;
+struct PreparedRow;
+
+// The index built a few hundred rows at a time, each step in a short transaction of the
+// caller's, while the program stores as usual. Marks in the file (one per content table, the
+// next key to index) say how far the build is: the triggers index a row only when its key is
+// below the mark, and a step indexes the rows from the mark on and moves it in the same
+// transaction. So a store, a delete or a restore during the build is indexed exactly once, and
+// a build killed anywhere is resumed from the marks on the next run. The next rows are read and
+// split into words (on another thread) outside any transaction, and read again inside it: a row
+// changed in between is split anew.
+class IncrementalBuild {
+public:
+    // Puts the word preparation on `db`, which must not have used the index yet.
+    explicit IncrementalBuild(sqlite3* db);
+    ~IncrementalBuild();
+    IncrementalBuild(const IncrementalBuild&) = delete;
+    IncrementalBuild& operator=(const IncrementalBuild&) = delete;
+
+    // Outside a transaction: counts the rows in all and those already indexed.
+    void countRows();
+    // In the caller's transaction: when the file lacks the index, makes its tables and triggers
+    // and marks every row as still to do; a build begun before goes on from its marks.
+    void begin();
+    // Outside a transaction: reads the next rows (`rows` of them a step) and splits them into
+    // words on another thread, so that the next steps find them ready.
+    void prepareAhead(int rows);
+    // In the caller's transaction: indexes the next rows as they are now and moves the mark
+    // past them. False when no row is left (the marks are gone then).
+    bool indexNext();
+    // The caller's transaction of the last indexNext() is committed, or rolled back (then the
+    // same rows are indexed again by the next one).
+    void committed();
+    void rolledBack();
+
+    qint64 done() const { return done_; }
+    qint64 total() const { return total_; }
+
+private:
+    struct Batch;
+    std::unique_ptr<WordPreparation> words_;
+    sqlite3* db_;
+    std::deque<std::unique_ptr<Batch>> batches_;
+    qint64 done_ = 0;
+    qint64 total_ = 0;
+    qint64 pending_ = 0;
+};
 
 }  // namespace data::fulltext

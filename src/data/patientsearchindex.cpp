@@ -31,15 +31,25 @@ bool hasIndexes(sqlite3* db)
     return true;
 }
 
+int indexCount() { return int(std::size(kIndexes)); }
+
+bool buildIndex(sqlite3* db, int i)
+{
+    const SearchIndex& index = kIndexes[i];
+    if (inSchema(db, QLatin1String(index.name)))
+        return false;
+    execSql(db, QStringLiteral("CREATE INDEX %1 ON fmain (%2)").arg(QLatin1String(index.name), QLatin1String(index.column)),
+            QStringLiteral("Индекс поиска пациентов"));
+    return true;
+}
+
 void buildIndexes(sqlite3* db, const std::function<void(int done, int total)>& step)
 {
-    const int total = int(std::size(kIndexes));
-    int done = 0;
-    for (const SearchIndex& index : kIndexes) {
-        execSql(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON fmain (%2)").arg(QLatin1String(index.name), QLatin1String(index.column)),
-                QStringLiteral("Индекс поиска пациентов"));
+    const int total = indexCount();
+    for (int i = 0; i < total; ++i) {
+        buildIndex(db, i);
         if (step)
-            step(++done, total);
+            step(i + 1, total);
     }
 }
 

@@ -16,6 +16,11 @@ namespace data::patientsearch {
 // True when every one of them is present.
 bool hasIndexes(sqlite3* db);
 
+// How many there are; makes the `i`-th one when it is missing (true then), in the caller's
+// transaction. CREATE INDEX is one statement: the background build gives each its own.
+int indexCount();
+bool buildIndex(sqlite3* db, int i);
+
 // Makes the missing ones; `step(done, total)` is told after each. Runs inside the caller's
 // transaction; throws data::DbError on a database failure.
 void buildIndexes(sqlite3* db, const std::function<void(int done, int total)>& step = {});

@@ -184,7 +184,23 @@ TfmFullTextSeek::TfmFullTextSeek(AppContext& context, QWidget* parent) : QDialog
     layout->addWidget(DBGridEhSeek, 1);
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
-    layout->addWidget(lblCount);
+    lblIndexBuild = new QLabel(this);
+    lblIndexBuild->setObjectName(QStringLiteral("lblIndexBuild"));
+    lblIndexBuild->hide();
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblCount, 1);
+    bottom->addWidget(lblIndexBuild);
+    layout->addLayout(bottom);
+    // While the index is being built, its progress here follows it.
+    tmIndexBuild_ = new QTimer(this);
+    tmIndexBuild_->setObjectName(QStringLiteral("tmIndexBuild"));
+    tmIndexBuild_->setInterval(kIndexWatchMs);
+    connect(tmIndexBuild_, &QTimer::timeout, this, [this] {
+        const bool wasReady = indexReady_;
+        showIndexState();
+        if (!wasReady && indexReady_ && !edSeek->text().isEmpty())
+            runSearch();
+    });
 
     tmSeek_ = new QTimer(this);
     tmSeek_->setObjectName(QStringLiteral("tmSeek"));
@@ -215,12 +231,27 @@ void TfmFullTextSeek::showEvent(QShowEvent* event)
 
 void TfmFullTextSeek::showIndexState()
 {
+    const data::SearchIndexWorker::Status status = ctx_.dm->searchIndex.status();
+    const QString progress = searchIndexProgressText(status);
+    const bool building = !progress.isEmpty();
     indexReady_ = hasFullTextIndex(ctx_.dm->myFDConnection1);
-    btnBuildIndex->setVisible(!indexReady_);
-    btnBuildIndex->setEnabled(!indexReady_ && ctx_.dm->myFDConnection1.isOpen());
+    // A build stopped short (a full disk, a read-only file): what is in the index is found.
+    const bool unfinished = !building && fullTextIndexUnfinished(ctx_.dm->myFDConnection1);
+    if (building)
+        lblIndexBuild->setText(progress + QStringLiteral(" — индекс строится, найдётся только то, что уже в нём"));
+    else if (unfinished && indexReady_)
+        lblIndexBuild->setText(QStringLiteral("Индекс поиска построен не полностью, найдётся только то, что уже в нём"));
+    lblIndexBuild->setVisible(building || (unfinished && indexReady_));
+    btnBuildIndex->setVisible(unfinished);
+    btnBuildIndex->setEnabled(unfinished && ctx_.dm->myFDConnection1.isOpen());
+    if (building || ctx_.dm->searchIndex.running())
+        tmIndexBuild_->start();
+    else
+        tmIndexBuild_->stop();
     if (!indexReady_) {
         hits->reset(nullptr);
-        lblCount->setText(QStringLiteral("Индекс поиска ещё не построен: нажмите «Построить индекс»"));
+        lblCount->setText(building ? QStringLiteral("Индекс поиска строится…")
+                                   : QStringLiteral("Индекс поиска ещё не построен: нажмите «Построить индекс»"));
     } else if (lblCount->text().startsWith(QStringLiteral("Индекс"))) {
         lblCount->clear();
     }
@@ -275,17 +306,14 @@ void TfmFullTextSeek::showCount(qint64 count) { lblCount->setText(QStringLiteral
 
 void TfmFullTextSeek::btnBuildIndexClick()
 {
-    tmSeek_->stop();
-    counter_->cancel();  // no search may run on the connection while the index is being built
-    QString error;
-    const IndexBuild result = rebuildFullTextIndex(ctx_.dm->myFDConnection1, this, &error);
-    if (result == IndexBuild::Failed)
-        ctx_.messages->error(QStringLiteral("Индекс поиска не построен: ") + error);
-    else if (result == IndexBuild::ReadOnly)
+    if (ctx_.dm->myFDConnection1.isReadOnly()) {
         ctx_.messages->warning(QStringLiteral("База данных открыта только для чтения: индекс поиска не построить"));
+        return;
+    }
+    tmSeek_->stop();
+    counter_->cancel();  // the old count is of the index being built anew
+    ctx_.dm->searchIndex.start();
     showIndexState();
-    if (indexReady_ && !edSeek->text().isEmpty())
-        runSearch();
 }
 
 void TfmFullTextSeek::openHit(int row)

@@ -59,10 +59,13 @@ public:
 
     // Waiting after the last key before searching.
     static constexpr int kTypingDelayMs = 300;
+    // How often the window looks at an index build under way.
+    static constexpr int kIndexWatchMs = 1000;
 
     QLineEdit* edSeek = nullptr;
     QTableView* DBGridEhSeek = nullptr;
     QLabel* lblCount = nullptr;
+    QLabel* lblIndexBuild = nullptr;  // the build's progress while the index is being built
     QPushButton* btnBuildIndex = nullptr;
     FullTextHitsModel* hits = nullptr;
 
@@ -86,5 +89,6 @@ private:
     AppContext& ctx_;
     QTimer* tmSeek_ = nullptr;
     data::FullTextCounter* counter_ = nullptr;
+    QTimer* tmIndexBuild_ = nullptr;
     bool indexReady_ = false;
 };

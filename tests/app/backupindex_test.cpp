@@ -7,8 +7,11 @@
 #include "data/fulltextindex.h"
 #include "data/fulltextsearch.h"
 #include "support/sqlfile.h"
+#include "support/widgettest.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QTest>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -113,7 +116,9 @@ TEST(BackupOfThePractice, LeavesTheSearchIndexOutAndARestoredFileFindsTheSame)
     const QList<QVariantList> schema = schemaWithoutIndex(f.dir.dbPath());
     EXPECT_EQ(schemaWithoutIndex(restored), schema);
     EXPECT_FALSE(data::fulltext::hasIndex(Database(restored).get()));
-    EXPECT_EQ(testsupport::scalarSql(restored, "select count(*) from sqlite_schema where name like '%fts%'").toInt(), 0);
+    EXPECT_EQ(testsupport::scalarSql(restored, "select count(*) from sqlite_schema where name like '%fts%' "
+                                               "or name = 'search_index_build'").toInt(),
+              0);
     for (const QVariantList& entry : schema) {
         if (entry[0].toString() != QLatin1String("table"))
             continue;
@@ -135,8 +140,9 @@ TEST(BackupOfThePractice, LeavesTheSearchIndexOutAndARestoredFileFindsTheSame)
     EXPECT_LE(QFileInfo(outcome.result).size(), neverHad * 105 / 100) << withIndex << " with the index";
     EXPECT_LT(QFileInfo(outcome.result).size(), withIndex);
 
-    // Restored into a program folder and opened there, it gets its index again (as an older
-    // file does) and finds the same records.
+    // Restored into a program folder and opened there, it gets its index again in the
+    // background (as an older file does), the status bar counting it up, and finds the same
+    // records.
     BackupFixture program;
     program.dm.closeAll();
     program.context.settings = nullptr;
@@ -147,6 +153,9 @@ TEST(BackupOfThePractice, LeavesTheSearchIndexOutAndARestoredFileFindsTheSame)
         window.show();
         if (const QString shots = qEnvironmentVariable("QUORVALE_SCREENSHOTS"); !shots.isEmpty())
             window.grab().save(shots + QStringLiteral("/restored-practice.png"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !program.dm.searchIndex.running(); }, 120000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return window.lblIndexBuild->text() == QStringLiteral("Индекс поиска построен"); }))
+            << window.lblIndexBuild->text().toStdString();
         EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join('\n').toStdString();
     }
     EXPECT_TRUE(data::fulltext::hasIndex(Database(program.dir.dbPath()).get()));

@@ -1,6 +1,8 @@
 #include "record/fixture.h"
 
 #include "data/connection.h"
+#include "data/datamodule.h"
+#include "data/fulltextindex.h"
 #include "support/sqlfile.h"
 
 #include <QApplication>
@@ -58,6 +60,21 @@ void RecordTest::openData(qint64 patient)
     }
     if (patient != 0)
         ASSERT_TRUE(dm->fdqMain->locate(QStringLiteral("number"), patient));
+}
+
+void RecordTest::buildFullTextIndex()
+{
+    data::Connection& c = dm->myFDConnection1;
+    c.startTransaction();
+    data::fulltext::buildIndex(c.handle());
+    c.commit();
+}
+
+void RecordTest::runIndexBuild()
+{
+    dm->searchIndex.start();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !dm->searchIndex.running(); }, 60000));
+    ASSERT_NE(dm->searchIndex.status().state, data::SearchIndexWorker::State::Failed) << dm->searchIndex.status().error.toStdString();
 }
 
 }  // namespace recordtest

@@ -33,6 +33,10 @@ protected:
     // Connects the data module and opens its datasets (once), then makes `patient` current.
     void openData(qint64 patient = 0);
     bool ready() const { return dm->fdqMain->isOpen(); }
+    // The whole full-text index at once on the data module's connection, as make-db makes it.
+    void buildFullTextIndex();
+    // Lets the data module's background build run to its end (the data must be open).
+    void runIndexBuild();
 
 
     QTemporaryDir dir;

@@ -52,7 +52,7 @@ TEST_F(FullTextSeekTest, WordsMatchByTheirStartWhateverTheCaseFormOrYo)
     exec(QStringLiteral("update fdata set test='ЁЛКА' where number1=%1").arg(visit));
     openData();
     ASSERT_FALSE(hasFullTextIndex(dm->myFDConnection1));
-    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    buildFullTextIndex();
     exec(QStringLiteral("update fdata set test='ЁМКОСТЬ проверена' where number1=%1").arg(echo));
     const struct {
         const char* typed;
@@ -79,7 +79,7 @@ TEST_F(FullTextSeekTest, WordsMatchByTheirStartWhateverTheCaseFormOrYo)
 TEST_F(FullTextSeekTest, TheIndexFollowsEveryStoreAndEveryRollback)
 {
     openData(petrov);
-    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    buildFullTextIndex();
     data::Connection& c = dm->myFDConnection1;
     data::Dataset& diary = *dm->fdqData;
     // The diary's own way of storing a text: edit, post, apply inside a transaction.
@@ -136,12 +136,14 @@ TEST_F(FullTextSeekTest, TheWindowShowsHitsAsTypedAndOpensTheChosenOne)
     context.openSearchHit = [&](qint64 patient, qint64 record) { opened.append({patient, record}); };
     TfmFullTextSeek window(context);
     window.show();
-    // Without the index the window says so and builds it on request.
+    // Without the index the window says so and builds it on request, in the background.
     EXPECT_TRUE(window.lblCount->text().contains(QStringLiteral("не построен")));
     ASSERT_TRUE(window.btnBuildIndex->isVisible());
     window.btnBuildIndex->click();
-    EXPECT_FALSE(window.btnBuildIndex->isVisible());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !dm->searchIndex.running(); }, 30000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !window.btnBuildIndex->isVisible(); }));
     EXPECT_TRUE(hasFullTextIndex(dm->myFDConnection1));
+    EXPECT_FALSE(window.lblIndexBuild->isVisible());
 
     typeInto(window.edSeek, QStringLiteral("ёмкост"));
     EXPECT_EQ(window.hits->rowCount(), 0);  // not yet: waiting for the next key
@@ -197,7 +199,7 @@ TEST_F(FullTextSeekTest, ManyHitsAreReadAPageAtATime)
                         "insert into fdata (number, dateinvest, type1, text1) "
                         "select %1, '2020-01-01', 'inform', 'контроль ' || i from n").arg(petrov));
     openData();
-    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    buildFullTextIndex();
     TfmFullTextSeek window(context);
     window.show();
     window.edSeek->setText(QStringLiteral("контр"));

@@ -182,9 +182,9 @@ TEST_F(SearchTest, AnOlderFileGetsItsSearchIndexesAndEverySearchScansOne)
     for (const char* index : {"fmain_ds_main", "fmain_icd10", "fmain_age", "fmain_city"})
         dm->myFDConnection1.exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(index));
     ASSERT_FALSE(data::patientsearch::hasIndexes(db));
-    ASSERT_EQ(ensurePatientSearchIndexes(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    // Made in the background, while the window works on.
+    runIndexBuild();
     EXPECT_TRUE(data::patientsearch::hasIndexes(db));
-    EXPECT_EQ(ensurePatientSearchIndexes(dm->myFDConnection1, nullptr), IndexBuild::Present);
 
     TfmSeekFam window(context);
     QStringList statements;
@@ -392,7 +392,7 @@ TEST_F(QueryTest, ExportOnAFullDiskSaysWhyAndLeavesNoEmptyFile)
 // The full-text index is read like any table (MATCH included); writing it stays refused.
 TEST_F(QueryTest, ReadsTheFullTextTablesAndRefusesToWriteThem)
 {
-    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    buildFullTextIndex();
     TfmSetQuery window(context);
     window.show();
     QApplication::processEvents();
@@ -414,7 +414,7 @@ TEST_F(QueryTest, ReadsTheFullTextTablesAndRefusesToWriteThem)
 
     // Another program rebuilding the index changes the schema under the open window.
     exec(QStringLiteral("drop table fmain_fts"));
-    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    buildFullTextIndex();
     messages.clear();
     run(window, QStringLiteral("select rowid from fmain_fts where fmain_fts match 'ибс'"));
     EXPECT_EQ(window.fdqSQL->rowCount(), 2) << messageTexts().toStdString();

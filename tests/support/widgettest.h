@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 class QWidget;
 
 namespace testsupport {
@@ -20,5 +22,8 @@ T* child(const QObject& window, const char* name)
 // Types into a line edit or memo as a person would: everything selected first, then replaced,
 // a character at a time with the text in the event (Cyrillic has no key codes of its own).
 void typeInto(QWidget* editor, const QString& text);
+
+// Runs the event loop until `done` says true (then true) or `ms` have passed (then false).
+bool waitFor(const std::function<bool()>& done, int ms = 5000);
 
 }  // namespace testsupport
