@@ -81,7 +81,8 @@ QList<QPair<qint64, qint64>> hits(const QString& path, const QString& typed)
 QList<QVariantList> schemaWithoutIndex(const QString& path)
 {
     return testsupport::querySql(path, "select type, name, sql from sqlite_schema "
-                                       "where name not like '%fts%' and sql not like '%_fts%' order by type, name");
+                                       "where name not like '%fts%' and sql not like '%_fts%' "
+                                       "and name <> 'search_index_build' order by type, name");
 }
 
 qint64 packedSize(const QString& file, const QString& folder)

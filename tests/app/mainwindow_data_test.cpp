@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "support/sqlfile.h"
 #include "support/tempappdir.h"
+#include "support/widgettest.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
 
@@ -340,8 +341,8 @@ TEST(MainWindowList, SecondCallOfTheOpenCardBringsItForward)
     longLived.patientCard().close();
 }
 
-// An older file gets the search index on first open; a search hit moves the list to its
-// patient and the diary to its record, whatever kind the diary was filtered by.
+// An older file gets the search indexes in the background after it opens; a search hit moves the
+// list to its patient and the diary to its record, whatever kind the diary was filtered by.
 TEST(MainWindowDatabase, OlderFileGetsTheSearchIndexesAndAHitMovesListAndDiary)
 {
     Fixture f;
@@ -351,6 +352,7 @@ TEST(MainWindowDatabase, OlderFileGetsTheSearchIndexesAndAHitMovesListAndDiary)
              "drop trigger if exists fdata_fts_au; drop table if exists fdata_fts; drop index fmain_city");
     TfmMain window(f.context, f.dir.path());
     window.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !f.dm.searchIndex.running(); }, 30000));
     EXPECT_EQ(sql.scalar("select count(*) from fdata_fts where fdata_fts match '\"рентген\"'"), "1");
     EXPECT_EQ(sql.scalar("select count(*) from sqlite_master where name = 'fmain_city'"), "1");
     window.DBComboBoxEh1->setCurrentIndex(2);  // ЭКГ only

@@ -243,7 +243,7 @@ TEST_F(FullTextSeekTest, PagesHoldTheHitsOfAPlainQueryAndTheCountEqualsThem)
                                                             .arg(10 + i));
     }
     openData();
-    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    buildFullTextIndex();
     const auto reference = [&](const QString& expression) {
         QStringList out;
         const QString match = QString(expression).replace(u'\'', QStringLiteral("''"));
@@ -289,7 +289,7 @@ TEST_F(FullTextSeekTest, AChangedTextDropsTheCountOfTheOldOne)
                         "select %1, '2020-01-01', 'inform', 'контроль ' || i || case when i <= 250 then ' обход' else '' end "
                         "from n").arg(petrov));
     openData();
-    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    buildFullTextIndex();
     TfmFullTextSeek window(context);
     window.show();
     // Every text the label shows, looked at between events.
@@ -323,7 +323,7 @@ TEST_F(FullTextSeekTest, AChangedTextDropsTheCountOfTheOldOne)
 TEST_F(FullTextSeekTest, TheCounterDeliversOnlyTheLatestCount)
 {
     openData();
-    ASSERT_EQ(ensureFullTextIndex(dm->myFDConnection1, nullptr), IndexBuild::Built);
+    buildFullTextIndex();
     data::FullTextCounter counter;
     QList<qint64> counts;
     QStringList failures;
