@@ -23,17 +23,6 @@ constexpr int kIndexedStart = 3;
 
 const QString kContext = QStringLiteral("Поиск по тексту");
 
-fts5_api* fts5Api(sqlite3* db)
-{
-    fts5_api* api = nullptr;
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &query, nullptr) == SQLITE_OK) {
-        sqlite3_bind_pointer(query, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-        sqlite3_step(query);
-    }
-    sqlite3_finalize(query);
-    return api;
-}
 
 bool tablesAsExpected(sqlite3* db)
 {
@@ -126,7 +115,7 @@ struct RowMatcher::Tokenizer {
 
 std::unique_ptr<RowMatcher> RowMatcher::forExpression(sqlite3* db, const QString& expression)
 {
-    fts5_api* api = fts5Api(db);
+    fts5_api* api = findFts5Api(db);
     if (!api || !tablesAsExpected(db))
         return nullptr;
     auto tokenizer = std::make_unique<Tokenizer>();
@@ -227,7 +216,7 @@ const std::vector<RowMatcher::Fold>& RowMatcher::foldTable(Tokenizer& tokenizer)
                 // Between two letters: two words for a separator, one for a letter of a word
                 // (whose fold lies between them), so a letter unicode61 drops (a diacritic) is
                 // told from a separator.
-                probe = "a";
+                probe.assign(1, 'a');
                 appendUtf8(probe, c);
                 probe += 'a';
                 const std::vector<std::string> words = tokenizer.words(probe, FTS5_TOKENIZE_DOCUMENT);

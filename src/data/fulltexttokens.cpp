@@ -11,6 +11,18 @@
 
 namespace data::fulltext {
 
+fts5_api* findFts5Api(sqlite3* db)
+{
+    fts5_api* api = nullptr;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &query, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(query, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
+        sqlite3_step(query);
+    }
+    sqlite3_finalize(query);
+    return api;
+}
+
 namespace {
 
 constexpr const char* kTokenizerName = "unicode61";
@@ -22,13 +34,7 @@ constexpr const char* kTokenizerName = "unicode61";
 
 fts5_api* fts5Api(sqlite3* db)
 {
-    fts5_api* api = nullptr;
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &query, nullptr) == SQLITE_OK) {
-        sqlite3_bind_pointer(query, 1, static_cast<void*>(&api), "fts5_api_ptr", nullptr);
-        sqlite3_step(query);
-    }
-    sqlite3_finalize(query);
+    fts5_api* api = findFts5Api(db);
     if (!api)
         fail(QStringLiteral("SQLite собран без FTS5"));
     return api;

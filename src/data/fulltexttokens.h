@@ -6,8 +6,12 @@
 #include <vector>
 
 struct sqlite3;
+struct fts5_api;
 
 namespace data::fulltext {
+
+// SQLite's FTS5 interface on `db`, or nullptr when this SQLite is built without FTS5.
+fts5_api* findFts5Api(sqlite3* db);
 
 // The index build splits texts into words on a second thread while the first one writes the
 // index. The words come from SQLite's own unicode61 tokenizer, so they are exactly the words

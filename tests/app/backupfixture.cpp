@@ -5,9 +5,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -91,14 +89,3 @@ QStringList filesIn(const QString& folder)
     return names;
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}

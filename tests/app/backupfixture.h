@@ -5,6 +5,7 @@
 #include "data/datamodule.h"
 #include "platform/desktop.h"
 #include "support/tempappdir.h"
+#include "support/widgettest.h"
 #include "widgets/appcontext.h"
 #include "widgets/filedialogservice.h"
 #include "widgets/messageservice.h"
@@ -41,7 +42,7 @@ void expectSoundZip(const QString& archive, const QString& entry = QStringLitera
 QString extractWithPython(const QString& archive, const QString& entry, const QString& folder);
 // "ok" from the sqlite3 shell's integrity_check.
 QString shellIntegrity(const QString& database);
-// Runs the event loop until `done` holds (true) or `ms` passed (false).
-bool waitUntil(const std::function<bool()>& done, int ms = 20000);
+// Runs the event loop until `done` holds (true) or `ms` passed (false); downloads get longer.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 20000) { return testsupport::waitFor(done, ms); }
 // The files of a folder, sorted.
 QStringList filesIn(const QString& folder);
