@@ -49,6 +49,7 @@ public:
     // transaction waits for the step under way (see writegate.h).
     void setWriteGate(std::shared_ptr<WriteGate> gate) { writeGate_ = std::move(gate); }
     WriteGate* writeGate() const { return writeGate_.get(); }
+    std::shared_ptr<WriteGate> sharedWriteGate() const { return writeGate_; }
 
     // How long a statement waits for another process's lock before giving up.
     void setBusyTimeout(int ms);

@@ -42,7 +42,7 @@ void startSummaryBuild(TdmDoctor& dm)
     } catch (const data::DbError&) {
         return;  // the statistics then count the rows themselves
     }
-    (new data::StatisticsSummaryBuild(connection.path(), &dm))->start();
+    (new data::StatisticsSummaryBuild(connection.path(), connection.sharedWriteGate(), &dm))->start();
 }
 
 }  // namespace

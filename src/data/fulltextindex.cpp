@@ -309,12 +309,21 @@ std::vector<PreparedRow> rowsFrom(sqlite3* db, const Source& s, qint64 from, int
     return readRows(read, from, limit);
 }
 
-constexpr int kBuildCrisisMerge = 200;
-constexpr int kStoreCrisisMerge = 16;  // FTS5's own
+// While a table is built its steps only add segments; FTS5 would merge them inside each step,
+// which holds the lock past a store's patience, so the build merges them in steps of its own.
+// Crisis merging (a whole level at once, seconds) is pushed out of reach meanwhile.
+struct MergeSettings {
+    int automerge;
+    int crisismerge;
+};
+constexpr MergeSettings kBuildMerging{0, 200};
+constexpr MergeSettings kStoreMerging{4, 16};  // FTS5's own
 
-void setCrisisMerge(sqlite3* db, const Source& s, int segments)
+void setMerging(sqlite3* db, const Source& s, MergeSettings merging)
 {
-    exec(db, QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('crisismerge', %2)").arg(QLatin1String(s.fts)).arg(segments));
+    const QString fts = QLatin1String(s.fts);
+    exec(db, QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('automerge', %2)").arg(fts).arg(merging.automerge));
+    exec(db, QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('crisismerge', %2)").arg(fts).arg(merging.crisismerge));
 }
 
 bool sameTexts(const PreparedRow& a, const PreparedRow& b)
@@ -389,6 +398,12 @@ void IncrementalBuild::begin()
     if (hasIndex(db_)) {
         if (marksPending(db_) && !triggersFollowMarks(db_))
             exec(db_, QStringLiteral("DELETE FROM ") + QLatin1String(kBuildMarks));
+        // A build begun by an earlier version left FTS5 merging inside its steps.
+        qint64 next = 0;
+        for (const Source& s : kSources) {
+            if (inSchema(db_, QLatin1String(kBuildMarks)) && markOf(db_, s, next))
+                setMerging(db_, s, kBuildMerging);
+        }
         return;
     }
     dropIndex(db_);
@@ -399,9 +414,7 @@ void IncrementalBuild::begin()
         exec(db_, QStringLiteral("INSERT INTO %1 (source, next_key) SELECT '%2', first FROM (SELECT min(%3) AS first FROM %2) "
                                  "WHERE first IS NOT NULL")
                       .arg(QLatin1String(kBuildMarks), QLatin1String(s.content), QLatin1String(s.key)));
-        // Every step writes a small segment; FTS5 merges them a little at each write, but past
-        // 16 on one level it merges the whole level at once, holding the lock for seconds.
-        setCrisisMerge(db_, s, kBuildCrisisMerge);
+        setMerging(db_, s, kBuildMerging);
     }
 }
 
@@ -489,7 +502,7 @@ bool IncrementalBuild::indexNext()
     const QString marks = QLatin1String(kBuildMarks);
     if (int(current.size()) < batch.limit) {
         exec(db_, QStringLiteral("DELETE FROM %1 WHERE source = '%2'").arg(marks, QLatin1String(s.content)));
-        setCrisisMerge(db_, s, kStoreCrisisMerge);
+        setMerging(db_, s, kStoreMerging);
     } else {
         SqliteQuery move(db_, QStringLiteral("UPDATE %1 SET next_key = ?1 WHERE source = '%2'").arg(marks, QLatin1String(s.content)),
                          kContext);
@@ -498,6 +511,23 @@ bool IncrementalBuild::indexNext()
     }
     pending_ = qint64(current.size());
     return marksPending(db_);
+}
+
+bool IncrementalBuild::mergeNext(int pages)
+{
+    if (!inSchema(db_, QLatin1String(kBuildMarks)))
+        return false;
+    for (const Source& s : kSources) {
+        qint64 next = 0;
+        if (!markOf(db_, s, next))
+            continue;
+        // Merges only levels with 4 segments or more, as FTS5 does after a write: the same
+        // work, in steps of about `pages` pages written.
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
+        exec(db_, QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('merge', %2)").arg(QLatin1String(s.fts)).arg(pages));
+        return sqlite3_total_changes64(db_) - before > 1;
+    }
+    return false;
 }
 
 void IncrementalBuild::committed()

@@ -73,6 +73,9 @@ public:
     // In the caller's transaction: indexes the next rows as they are now and moves the mark
     // past them. False when no row is left (the marks are gone then).
     bool indexNext();
+    // In the caller's transaction: merges the segments of the table being built, writing about
+    // `pages` pages. False when there was nothing left to merge.
+    bool mergeNext(int pages);
     // The caller's transaction of the last indexNext() is committed, or rolled back (then the
     // same rows are indexed again by the next one).
     void committed();

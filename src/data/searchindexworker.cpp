@@ -1,12 +1,11 @@
 #include "data/searchindexworker.h"
 
+#include "data/backgroundtransactions.h"
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "data/fulltextindex.h"
 #include "data/patientsearchindex.h"
 #include "data/writegate.h"
-
-#include <QElapsedTimer>
 
 #include <sqlite3.h>
 
@@ -17,15 +16,11 @@ namespace data {
 
 namespace {
 
-// How long the worker, in its transaction, waits for a lock of another connection before it
-// lets go of what it holds and tries again later: while it waits to commit, nobody can start
-// reading, and the program's stores wait for its turn. Reading between transactions holds
-// nobody up and may wait as long as a store of the program does.
-constexpr int kBusyPatienceMs = 25;
-constexpr int kReadPatienceMs = 10000;
 constexpr int kBusyRetryMs = 200;
 constexpr int kMinStepRows = 20;
 constexpr int kMaxStepRows = 20000;
+constexpr int kMinMergePages = 8;
+constexpr int kMaxMergePages = 4000;
 
 // Why the build stopped, in the physician's words.
 QString reason(const std::exception& e)
@@ -55,97 +50,23 @@ bool isBusy(const std::exception& e)
     return db && (db->sqliteCode() == SQLITE_BUSY || db->sqliteCode() == SQLITE_LOCKED);
 }
 
-// Rows for the next step, from how long this one held the lock.
-int nextStepRows(int rows, qint64 heldMs)
+// The work for the next step (rows to index, pages to merge), from how long this one held
+// the lock; halved after a store stopped it.
+int nextStepWork(int work, BackgroundTransactions::Outcome outcome, qint64 heldMs, int least, int most)
 {
     const int target = SearchIndexWorker::kStepTargetMs;
-    if (heldMs > target)
-        rows = int(qint64(rows) * target / heldMs);
+    if (outcome == BackgroundTransactions::Outcome::Busy)
+        return work;
+    if (outcome == BackgroundTransactions::Outcome::Interrupted)
+        work /= 2;
+    else if (heldMs > target)
+        work = int(qint64(work) * target / heldMs);
     else if (heldMs < target / 2)
-        rows = rows * 3 / 2;
-    return std::clamp(rows, kMinStepRows, kMaxStepRows);
+        work = work * 3 / 2;
+    return std::clamp(work, least, most);
 }
 
 }  // namespace
-
-// One run of the thread: its connection's short transactions.
-class SearchIndexWorker::Run {
-public:
-    Run(SearchIndexWorker& owner, sqlite3* db) : owner_(owner), db_(db) { sqlite3_busy_handler(db_, &Run::busy, this); }
-    ~Run() { sqlite3_busy_handler(db_, nullptr, nullptr); }
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-
-    // Runs `work` in one transaction holding the write gate. False when another connection
-    // kept the lock (nothing is stored then, try again later); throws on any other failure.
-    bool transaction(const std::function<void()>& work)
-    {
-        owner_.gate_->lockBackground();
-        const std::unique_lock<WriteGate> turn(*owner_.gate_, std::adopt_lock);
-        holding_ = true;
-        const std::unique_ptr<bool, void (*)(bool*)> released(&holding_, [](bool* h) { *h = false; });
-        if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            if (isBusyCode(sqlite3_errcode(db_)))
-                return false;
-            throw DbError(QStringLiteral("Индекс поиска: ") + QString::fromUtf8(sqlite3_errmsg(db_)), sqlite3_errcode(db_) & 0xff);
-        }
-        QElapsedTimer held;
-        held.start();
-        try {
-            work();
-            const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK)
-                throw DbError(QStringLiteral("Индекс поиска: ") + QString::fromUtf8(sqlite3_errmsg(db_)), rc & 0xff);
-        } catch (const std::exception& e) {
-            if (!sqlite3_get_autocommit(db_))
-                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            if (isBusy(e))
-                return false;
-            throw;
-        }
-        heldMs_ = held.elapsed();
-        return true;
-    }
-    // Repeats transaction() until it stores, unless the worker is stopped first.
-    bool transactionWhenFree(const std::function<void()>& work)
-    {
-        while (!owner_.stopping_) {
-            if (transaction(work))
-                return true;
-            sleep(kBusyRetryMs);
-        }
-        return false;
-    }
-    qint64 heldMs() const { return heldMs_; }
-
-    // Waits, waking at once when the worker is stopped.
-    void sleep(int ms)
-    {
-        std::unique_lock<std::mutex> lock(owner_.sleepMutex_);
-        owner_.wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return owner_.stopping_.load(); });
-    }
-
-private:
-    static bool isBusyCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
-    static int busy(void* self, int count)
-    {
-        auto* run = static_cast<Run*>(self);
-        if (count == 0)
-            run->waiting_.start();
-        // A store of the program waiting for the gate holds the read lock this one waits for.
-        if (run->owner_.stopping_ || (run->holding_ && run->owner_.gate_->storesWaiting())
-            || run->waiting_.elapsed() >= (run->holding_ ? kBusyPatienceMs : kReadPatienceMs))
-            return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return 1;
-    }
-
-    SearchIndexWorker& owner_;
-    sqlite3* db_;
-    QElapsedTimer waiting_;
-    bool holding_ = false;  // in a transaction of its own, holding the write gate
-    qint64 heldMs_ = 0;
-};
 
 SearchIndexWorker::SearchIndexWorker(Connection& main) : main_(main), gate_(std::make_shared<WriteGate>())
 {
@@ -194,37 +115,80 @@ void SearchIndexWorker::work(const QString& path)
     if (connection.isReadOnly())
         return finish(State::Idle);
     sqlite3* db = connection.handle();
-    Run run(*this, db);
+    BackgroundTransactions transactions(db, *gate_, stopping_, QStringLiteral("Индекс поиска: "));
     bool made = false;
     // The patient search first: four statements, and it scans whole rows until they exist.
     for (int i = 0; i < patientsearch::indexCount() && !stopping_; ++i)
-        run.transactionWhenFree([&] { made |= patientsearch::buildIndex(db, i); });
+        storeWhenFree(transactions, [&] { made |= patientsearch::buildIndex(db, i); });
     if (stopping_ || !fulltext::buildNeeded(db))
         return finish(made && !stopping_ ? State::Built : State::Idle);
     state_ = State::Building;
     fulltext::IncrementalBuild build(db);
-    if (!run.transactionWhenFree([&] { build.begin(); }))
+    if (!storeWhenFree(transactions, [&] { build.begin(); }))
         return finish(State::Idle);
     build.countRows();
     publish(build.done(), build.total());
     int rows = firstStepRows_;
+    int mergePages = kMinMergePages * 8;
     bool more = true;
     while (more && !stopping_) {
         build.prepareAhead(rows);
-        if (!run.transaction([&] { more = build.indexNext(); })) {
+        const auto outcome = transactions.run([&] { more = build.indexNext(); });
+        rows = nextStepWork(rows, outcome, transactions.heldMs(), kMinStepRows, kMaxStepRows);
+        if (outcome != BackgroundTransactions::Outcome::Stored) {
             build.rolledBack();
             more = true;
-            run.sleep(kBusyRetryMs);
+            if (outcome == BackgroundTransactions::Outcome::Busy)
+                sleep(kBusyRetryMs);
             continue;
         }
         build.committed();
         publish(build.done(), build.total());
-        longestStepMs_ = std::max<qint64>(longestStepMs_, run.heldMs());
-        rows = nextStepRows(rows, run.heldMs());
+        longestStepMs_ = std::max<qint64>(longestStepMs_, transactions.heldMs());
         if (pauseMs_ > 0)
-            run.sleep(pauseMs_);
+            sleep(pauseMs_);
+        mergePages = mergeSegments(transactions, build, mergePages);
     }
     finish(more ? State::Idle : State::Built);
+}
+
+bool SearchIndexWorker::storeWhenFree(BackgroundTransactions& transactions, const std::function<void()>& work)
+{
+    while (!stopping_) {
+        const auto outcome = transactions.run(work);
+        if (outcome == BackgroundTransactions::Outcome::Stored) {
+            longestStepMs_ = std::max<qint64>(longestStepMs_, transactions.heldMs());
+            return true;
+        }
+        if (outcome == BackgroundTransactions::Outcome::Busy)
+            sleep(kBusyRetryMs);
+    }
+    return false;
+}
+
+int SearchIndexWorker::mergeSegments(BackgroundTransactions& transactions, fulltext::IncrementalBuild& build, int pages)
+{
+    bool merged = true;
+    while (merged && !stopping_) {
+        const auto outcome = transactions.run([&] { merged = build.mergeNext(pages); });
+        if (outcome == BackgroundTransactions::Outcome::Busy)
+            sleep(kBusyRetryMs);
+        if (outcome != BackgroundTransactions::Outcome::Stored) {
+            merged = true;
+        } else {
+            longestStepMs_ = std::max<qint64>(longestStepMs_, transactions.heldMs());
+            if (!merged)
+                break;
+        }
+        pages = nextStepWork(pages, outcome, transactions.heldMs(), kMinMergePages, kMaxMergePages);
+    }
+    return pages;
+}
+
+void SearchIndexWorker::sleep(int ms)
+{
+    std::unique_lock<std::mutex> lock(sleepMutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
 }
 
 void SearchIndexWorker::publish(qint64 done, qint64 total)

@@ -3,19 +3,25 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 namespace data {
 
+class BackgroundTransactions;
 class Connection;
 class WriteGate;
+namespace fulltext {
+class IncrementalBuild;
+}
 
 // Builds what the file lacks of the search indexes (patient search, full text) on a thread
 // with a connection of its own, in short transactions, while the program works on: each holds
-// the write lock for a few tens of milliseconds (the rows a step takes follow how long the last
-// ones took), and a store of the program waits for the one under way only (see writegate.h).
+// the write lock for a few tens of milliseconds (the rows a step takes, and the pages a merge of
+// the index's segments writes, follow how long the last ones took), and a store of the program
+// waits for the one under way only, or stops it when it runs long (see backgroundtransactions.h).
 // Stopped between two transactions; what is committed stays, and the next start goes on from
 // there (see fulltextindex.h).
 class SearchIndexWorker {
@@ -51,8 +57,14 @@ public:
     void setPauseMs(int ms) { pauseMs_ = ms; }
 
 private:
-    class Run;
     void work(const QString& path);
+    // Repeats the transaction until it is stored; false when the worker was stopped first.
+    bool storeWhenFree(BackgroundTransactions& transactions, const std::function<void()>& work);
+    // Merges the segments the steps wrote, in steps of their own; returns the pages per step
+    // to begin with next time.
+    int mergeSegments(BackgroundTransactions& transactions, fulltext::IncrementalBuild& build, int pages);
+    // Waits, waking at once when the worker is stopped.
+    void sleep(int ms);
     void publish(qint64 done, qint64 total);
     void finish(State state, const QString& error = {});
 

@@ -1,12 +1,13 @@
 #include "data/statisticssummarybuild.h"
 
+#include "data/backgroundtransactions.h"
 #include "data/connection.h"
 #include "data/datamodule.h"
 #include "data/sqlitequery.h"
 #include "data/statisticssummary.h"
+#include "data/writegate.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QtDebug>
 
@@ -20,38 +21,26 @@ namespace {
 
 const QString kContext = QStringLiteral("Сводка статистики");
 
-// One step in a write transaction of its own; true when every row is counted.
-bool storeStep(sqlite3* db, qint64 rows)
-{
-    execSql(db, QStringLiteral("BEGIN IMMEDIATE"), kContext);
-    try {
-        statsummary::install(db);
-        const bool done = statsummary::countStep(db, rows);
-        execSql(db, QStringLiteral("COMMIT"), kContext);
-        return done;
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
-
 // Rows for the next step: patients' rows are large and diary rows small, so the size follows
 // the time the last step took, within bounds that keep a step short when the next rows must
 // come from the disk rather than the cache.
-qint64 nextRows(qint64 rows, qint64 elapsedMs)
+qint64 nextRows(qint64 rows, BackgroundTransactions::Outcome outcome, qint64 elapsedMs)
 {
-    if (elapsedMs > 2 * StatisticsSummaryBuild::kStepMs)
+    if (outcome == BackgroundTransactions::Outcome::Busy)
+        return rows;
+    if (outcome == BackgroundTransactions::Outcome::Interrupted || elapsedMs > 2 * StatisticsSummaryBuild::kStepMs)
         return std::max<qint64>(100, rows / 2);
     if (elapsedMs < StatisticsSummaryBuild::kStepMs)
         return std::min<qint64>(10000, rows * 2);
     return rows;
 }
 
-bool isBusy(const DbError& e) { return e.sqliteCode() == SQLITE_BUSY || e.sqliteCode() == SQLITE_LOCKED; }
-
 }  // namespace
 
-StatisticsSummaryBuild::StatisticsSummaryBuild(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
+StatisticsSummaryBuild::StatisticsSummaryBuild(QString path, std::shared_ptr<WriteGate> gate, QObject* parent)
+    : QObject(parent), path_(std::move(path)), gate_(gate ? std::move(gate) : std::make_shared<WriteGate>())
+{
+}
 
 StatisticsSummaryBuild::~StatisticsSummaryBuild() { stop(); }
 
@@ -88,23 +77,27 @@ void StatisticsSummaryBuild::run()
         qWarning() << "statistics summary not built:" << e.message();
         return;
     }
+    BackgroundTransactions transactions(connection.handle(), *gate_, stop_, kContext + QStringLiteral(": "));
     qint64 rows = 500;
-    while (!stop_) {
-        QElapsedTimer timer;
-        timer.start();
+    bool done = false;
+    while (!stop_ && !done) {
+        BackgroundTransactions::Outcome outcome;
+        bool counted = false;
         try {
-            if (storeStep(connection.handle(), rows))
-                return;
+            outcome = transactions.run([&] {
+                statsummary::install(connection.handle());
+                counted = statsummary::countStep(connection.handle(), rows);
+            });
         } catch (const DbError& e) {
-            // Another program holding the file: try again later. Anything else leaves the
-            // statistics counting the rows themselves, as before.
-            if (!isBusy(e)) {
-                qWarning() << "statistics summary not built:" << e.message();
-                return;
-            }
+            // Anything but another program holding the file leaves the statistics counting
+            // the rows themselves, as before.
+            qWarning() << "statistics summary not built:" << e.message();
+            return;
         }
-        rows = nextRows(rows, timer.elapsed());
-        QThread::msleep(kPauseMs);
+        done = outcome == BackgroundTransactions::Outcome::Stored && counted;
+        rows = nextRows(rows, outcome, transactions.heldMs());
+        if (outcome != BackgroundTransactions::Outcome::Interrupted)
+            QThread::msleep(kPauseMs);
     }
 }
 

@@ -10,6 +10,8 @@ class TdmDoctor;
 
 namespace data {
 
+class WriteGate;
+
 // Gives a file made before the statistics summary its summary (see statisticssummary.h) on a
 // connection of its own in the background, in short steps: the physician's stores get in
 // between, and the statistics count the rows themselves until it is done. A step broken off
@@ -19,7 +21,8 @@ namespace data {
 class StatisticsSummaryBuild : public QObject {
     Q_OBJECT
 public:
-    StatisticsSummaryBuild(QString path, QObject* parent);
+    // Takes turns with the program's stores through `gate` (its own one when none is given).
+    StatisticsSummaryBuild(QString path, std::shared_ptr<WriteGate> gate, QObject* parent);
     ~StatisticsSummaryBuild() override;  // stops after the current step
     StatisticsSummaryBuild(const StatisticsSummaryBuild&) = delete;
     StatisticsSummaryBuild& operator=(const StatisticsSummaryBuild&) = delete;
@@ -31,8 +34,9 @@ public:
     bool isFinished() const;
 
     // Each step's rows are fitted to take about this long, and the build pauses after each
-    // longer than SQLite's busy handler sleeps between its tries (100 ms at most), so a store
-    // that found the file taken gets it at its next try instead of missing one gap after another.
+    // longer than SQLite's busy handler sleeps between its tries (100 ms at most), so a store of
+    // another program that found the file taken gets it at its next try instead of missing one
+    // gap after another.
     static constexpr int kStepMs = 25;
     static constexpr int kPauseMs = 110;
 
@@ -40,7 +44,8 @@ private:
     void run();
 
     QString path_;
-    std::atomic_bool stop_{false};
+    std::shared_ptr<WriteGate> gate_;
+    std::atomic<bool> stop_{false};
     std::unique_ptr<QThread> thread_;
 };
 

@@ -160,6 +160,7 @@ TEST(IncrementalIndexBuild, StoresBetweenAndDuringStepsAreIndexedExactlyOnce)
     std::mt19937 random(24);
     bool more = true;
     int steps = 0;
+    int merges = 0;
     while (more) {
         ASSERT_LT(++steps, 1000);
         // Rows read ahead and split into words, then changed before their step.
@@ -176,9 +177,22 @@ TEST(IncrementalIndexBuild, StoresBetweenAndDuringStepsAreIndexedExactlyOnce)
         }
         ASSERT_EQ(sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
         build.committed();
+        // The segments the steps wrote, merged in transactions of their own (one undone).
+        if (steps % 3 == 0) {
+            sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            merges += build.mergeNext(2) ? 1 : 0;
+            sqlite3_exec(handle, steps % 9 == 0 ? "ROLLBACK" : "COMMIT", nullptr, nullptr, nullptr);
+        }
         if (steps % 4 == 0)
             expectSoundIndex(db);
     }
+    EXPECT_GT(merges, 0);
+    // FTS5 merges as it writes again once the build is over.
+    for (const char* fts : {"fdata_fts", "fmain_fts"})
+        EXPECT_EQ(db.scalar(QStringLiteral("select group_concat(k || '=' || v, ' ') from %1_config where k like '%merge' order by k")
+                                .arg(QLatin1String(fts)))
+                      .toString(),
+                  QStringLiteral("automerge=4 crisismerge=16"));
     EXPECT_FALSE(data::fulltext::buildNeeded(handle));
     EXPECT_EQ(db.scalar(QStringLiteral("select count(*) from search_index_build")).toInt(), 0);
     expectSoundIndex(db);
