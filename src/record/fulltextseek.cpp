@@ -197,8 +197,10 @@ TfmFullTextSeek::TfmFullTextSeek(AppContext& context, QWidget* parent) : QDialog
     tmIndexBuild_->setInterval(kIndexWatchMs);
     connect(tmIndexBuild_, &QTimer::timeout, this, [this] {
         const bool wasReady = indexReady_;
+        const bool wasPartial = indexPartial_;
         showIndexState();
-        if (!wasReady && indexReady_ && !edSeek->text().isEmpty())
+        // Hits found in part of the index are searched again in the whole of it.
+        if (!edSeek->text().isEmpty() && ((!wasReady && indexReady_) || (wasPartial && !indexPartial_)))
             runSearch();
     });
 
@@ -241,7 +243,8 @@ void TfmFullTextSeek::showIndexState()
         lblIndexBuild->setText(progress + QStringLiteral(" — индекс строится, найдётся только то, что уже в нём"));
     else if (unfinished && indexReady_)
         lblIndexBuild->setText(QStringLiteral("Индекс поиска построен не полностью, найдётся только то, что уже в нём"));
-    lblIndexBuild->setVisible(building || (unfinished && indexReady_));
+    indexPartial_ = building || (unfinished && indexReady_);
+    lblIndexBuild->setVisible(indexPartial_);
     btnBuildIndex->setVisible(unfinished);
     btnBuildIndex->setEnabled(unfinished && ctx_.dm->myFDConnection1.isOpen());
     if (building || ctx_.dm->searchIndex.running())

@@ -91,4 +91,5 @@ private:
     data::FullTextCounter* counter_ = nullptr;
     QTimer* tmIndexBuild_ = nullptr;
     bool indexReady_ = false;
+    bool indexPartial_ = false;  // being built, or left unfinished: found only what it holds
 };

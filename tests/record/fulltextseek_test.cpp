@@ -176,6 +176,33 @@ TEST_F(FullTextSeekTest, TheWindowShowsHitsAsTypedAndOpensTheChosenOne)
     EXPECT_EQ(messageTexts(), QString());
 }
 
+// Hits shown while the index was being built are searched again once it is whole, so the
+// window never leaves a part of them looking like all of them.
+TEST_F(FullTextSeekTest, HitsFoundDuringTheBuildAreSearchedAgainWhenItEnds)
+{
+    constexpr int kRecords = 150;
+    exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                        "insert into fdata (number, dateinvest, text1) select %2, '2022-01-01', 'Протокол ' || i from n")
+             .arg(kRecords)
+             .arg(petrov));
+    openData();
+    dm->searchIndex.setFirstStepRows(20);
+    dm->searchIndex.setPauseMs(300);  // steps slow enough to search between them
+    TfmFullTextSeek window(context);
+    window.show();
+    window.btnBuildIndex->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return window.lblIndexBuild->isVisible() && hasFullTextIndex(dm->myFDConnection1); }));
+    typeInto(window.edSeek, QStringLiteral("протокол"));
+    window.runSearch();
+    ASSERT_TRUE(dm->searchIndex.running());
+    EXPECT_LT(window.hits->rowCount(), kRecords);
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return !dm->searchIndex.running(); }, 30000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return window.hits->rowCount() == kRecords; }));
+    EXPECT_FALSE(window.lblIndexBuild->isVisible());
+    EXPECT_EQ(window.lblCount->text(), QStringLiteral("Найдено: %1").arg(kRecords));
+}
+
 // A hit opens the diary on its record, not on the newest one the diary shows first.
 TEST_F(FullTextSeekTest, TheDiaryOpensOnTheRecordOfTheHit)
 {
