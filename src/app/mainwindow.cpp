@@ -39,6 +39,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -127,22 +128,48 @@ void TfmMain::showSearchIndexBuild()
     const data::SearchIndexWorker::Status status = worker.status();
     const QString progress = searchIndexProgressText(status);
     if (!progress.isEmpty()) {
-        lblIndexBuild->setText(progress);
-        lblIndexBuild->show();
+        showIndexLabel(progress);
         builtShown_ = false;
         return;
     }
     if (const QString failure = worker.takeFailure(); !failure.isEmpty()) {
-        lblIndexBuild->hide();
+        showIndexLabel({});
         ctx_.messages->warning(failure);
     } else if (status.state == data::SearchIndexWorker::State::Built && !builtShown_) {
         builtShown_ = true;
-        lblIndexBuild->setText(QStringLiteral("Индекс поиска построен"));
-        lblIndexBuild->show();
-        QTimer::singleShot(kIndexDoneShownMs, lblIndexBuild, &QWidget::hide);
+        const QString built = QStringLiteral("Индекс поиска построен");
+        showIndexLabel(built);
+        QTimer::singleShot(kIndexDoneShownMs, lblIndexBuild, [this, built] {
+            if (lblIndexBuild->text() == built)  // not a build started since
+                showIndexLabel({});
+        });
     } else if (status.state != data::SearchIndexWorker::State::Built) {
-        lblIndexBuild->hide();
+        showIndexLabel({});
     }
+}
+
+void TfmMain::showIndexLabel(const QString& text)
+{
+    lblIndexBuild->setText(text);
+    lblIndexBuild->setHidden(text.isEmpty());
+    fitStatusLine();
+}
+
+// The hot-key reminder fills the status line by itself; while the index label shares the line
+// the reminder's type shrinks until both fit, so neither is cut off.
+void TfmMain::fitStatusLine()
+{
+    constexpr int kLineGaps = 24;  // the status bar's margins and the space between the two labels
+    constexpr qreal kSmallestShare = 0.75;
+    QFont font = statusLabel_->font();
+    font.setPointSizeF(hintPointSize_);
+    if (!lblIndexBuild->isHidden()) {
+        const int room = kClientWidth - lblIndexBuild->sizeHint().width() - kLineGaps;
+        while (font.pointSizeF() > hintPointSize_ * kSmallestShare &&
+               QFontMetrics(font).horizontalAdvance(statusLabel_->text()) > room)
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+    }
+    statusLabel_->setFont(font);
 }
 
 void TfmMain::showDatabaseError(const QString& message)
@@ -319,6 +346,7 @@ void TfmMain::buildLayout()
     QFont small = statusLabel_->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     statusLabel_->setFont(small);
+    hintPointSize_ = small.pointSizeF();
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(statusLabel_, 1);

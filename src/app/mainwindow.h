@@ -132,6 +132,8 @@ private:
     void showDatabaseError(const QString& message);
     void watchSearchIndex();
     void showSearchIndexBuild();
+    void showIndexLabel(const QString& text);  // empty: hidden
+    void fitStatusLine();
     void updateCounts();
     void sortPatients(const QString& column);
     void reopenPatients(const QString& sql);
@@ -150,6 +152,7 @@ private:
     QToolBar* listBar_ = nullptr;
     QToolBar* diaryBar_ = nullptr;
     QLabel* statusLabel_ = nullptr;
+    qreal hintPointSize_ = 0;  // the hot-key reminder's type when it has the line to itself
     PatientPanel* panel_ = nullptr;
     data::DatasetModel* patientModel_ = nullptr;
     data::DatasetModel* diaryModel_ = nullptr;

@@ -244,26 +244,26 @@ void Connection::raise(int rc, const QString& context) const
     const QString sqliteText = db_ ? fromUtf8(sqlite3_errmsg(db_)) : fromUtf8(sqlite3_errstr(rc));
     const int primary = rc & 0xff;
     QString text;
+    // A failure the physician can act on is said in Russian alone; SQLite's English stays out.
     switch (primary) {
     case SQLITE_NOTADB:
-        text = QStringLiteral("Файл не является базой данных SQLite: %1 (%2)").arg(path_, sqliteText);
+        text = QStringLiteral("Файл не является базой данных SQLite: %1").arg(path_);
         break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        text = QStringLiteral("База данных занята другой программой, повторите позже: %1 (%2)").arg(path_, sqliteText);
+        text = QStringLiteral("База данных занята другой программой, повторите позже: %1").arg(path_);
         break;
     case SQLITE_READONLY:
-        text = QStringLiteral("База данных доступна только для чтения, изменения не сохранены: %1 (%2)")
-                   .arg(path_, sqliteText);
+        text = QStringLiteral("База данных доступна только для чтения, изменения не сохранены: %1").arg(path_);
         break;
     case SQLITE_CORRUPT:
-        text = QStringLiteral("База данных повреждена: %1 (%2)").arg(path_, sqliteText);
+        text = QStringLiteral("База данных повреждена: %1").arg(path_);
         break;
     case SQLITE_FULL:
-        text = QStringLiteral("Нет места на диске для базы данных: %1 (%2)").arg(path_, sqliteText);
+        text = QStringLiteral("Нет места на диске для базы данных: %1").arg(path_);
         break;
     case SQLITE_IOERR:
-        text = QStringLiteral("Ошибка чтения или записи файла базы данных: %1 (%2)").arg(path_, sqliteText);
+        text = QStringLiteral("Ошибка чтения или записи файла базы данных: %1").arg(path_);
         break;
     default:
         // An unforeseen failure names the statement, for whoever looks into it.

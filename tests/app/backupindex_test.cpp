@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QTest>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -157,6 +160,11 @@ TEST(BackupOfThePractice, LeavesTheSearchIndexOutAndARestoredFileFindsTheSame)
         ASSERT_TRUE(testsupport::waitFor([&] { return !program.dm.searchIndex.running(); }, 120000));
         EXPECT_TRUE(testsupport::waitFor([&] { return window.lblIndexBuild->text() == QStringLiteral("Индекс поиска построен"); }))
             << window.lblIndexBuild->text().toStdString();
+        // The hot-key reminder and the index label share the status line, neither cut off.
+        auto* hints = window.findChild<QLabel*>("StatusBar1Panel");
+        window.statusBar()->layout()->activate();
+        EXPECT_LE(QFontMetrics(hints->font()).horizontalAdvance(hints->text()), hints->contentsRect().width());
+        EXPECT_LE(window.lblIndexBuild->sizeHint().width(), window.lblIndexBuild->width());
         EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.texts().join('\n').toStdString();
     }
     EXPECT_TRUE(data::fulltext::hasIndex(Database(program.dir.dbPath()).get()));
