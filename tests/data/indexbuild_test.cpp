@@ -263,14 +263,16 @@ TEST(SearchIndexWorker, BuildsBesideAWorkingConnectionThatNeverGetsRefused)
     EXPECT_EQ(indexedWords(db.path()), wordsOfAFullBuild(db));
 }
 
-// The build killed (SIGKILL) in the middle leaves a sound file and index; the next start
-// finishes it.
+// The build killed (SIGKILL) in the middle, on a file that lacked the patient-search indexes
+// too, leaves a sound file and index; the next start finishes it.
 TEST(SearchIndexWorker, AKilledBuildIsFinishedByTheNextStart)
 {
     for (const int killAt : {40, 200}) {
         SCOPED_TRACE("killed past row " + std::to_string(killAt));
         TestDb db;
         fillPractice(db);
+        for (const char* index : {"fmain_ds_main", "fmain_icd10", "fmain_age", "fmain_city"})
+            db.exec(QStringLiteral("drop index if exists ") + QLatin1String(index));
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -311,6 +313,7 @@ TEST(SearchIndexWorker, AKilledBuildIsFinishedByTheNextStart)
             QThread::msleep(5);
         ASSERT_EQ(worker.status().state, data::SearchIndexWorker::State::Built) << worker.status().error.toStdString();
         expectSoundIndex(db);
+        EXPECT_TRUE(data::patientsearch::hasIndexes(main.handle()));
         EXPECT_EQ(indexedWords(db.path()), wordsOfAFullBuild(db));
         EXPECT_EQ(hitCount(db, "fdata_fts", QStringLiteral("общее")), kRecords);
     }
