@@ -20,6 +20,7 @@
 #include "data/datasetmodel.h"
 #include "data/dberror.h"
 #include "data/historystore.h"
+#include "data/keyguard.h"
 #include "data/storing.h"
 
 #include "app/aboutwindow.h"
@@ -206,6 +207,13 @@ void TfmMain::connectDatabase()
         data::ensureChangeHistory(ctx_.dm->myFDConnection1);
     } catch (const std::exception& e) {
         ctx_.messages->warning(QStringLiteral("История изменений не включена, правки не будут сохраняться в истории: ")
+                               + data::errorText(e));
+    }
+    try {
+        data::ensureKeyGuard(ctx_.dm->myFDConnection1);
+    } catch (const std::exception& e) {
+        ctx_.messages->warning(QStringLiteral("Защита от записи поверх чужого номера не включена (будет включена при следующем "
+                                              "запуске): ")
                                + data::errorText(e));
     }
     for (data::Dataset* dataset : ctx_.dm->openingOrder()) {

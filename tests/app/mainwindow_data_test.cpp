@@ -355,6 +355,7 @@ TEST(MainWindowDatabase, OlderFileGetsTheSearchIndexesAndAHitMovesListAndDiary)
     ASSERT_TRUE(testsupport::waitFor([&] { return !f.dm.searchIndex.running(); }, 30000));
     EXPECT_EQ(sql.scalar("select count(*) from fdata_fts where fdata_fts match '\"рентген\"'"), "1");
     EXPECT_EQ(sql.scalar("select count(*) from sqlite_master where name = 'fmain_city'"), "1");
+    EXPECT_EQ(sql.scalar("select count(*) from sqlite_master where type = 'trigger' and name like '%key_kept%'"), "4");
     window.DBComboBoxEh1->setCurrentIndex(2);  // ЭКГ only
     const qint64 record = sql.scalar("select number1 from fdata where text1 = 'рентген'").toLongLong();
     ASSERT_TRUE(window.showPatientRecord(2, record));
