@@ -255,6 +255,7 @@ TEST_F(DrugBase, AFailedStoreKeepsTheWindowOpenAndTheNextCloseStoresEverything)
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(messageTexts().contains("База данных занята другой программой")) << messageTexts().toStdString();
+    EXPECT_FALSE(messageTexts().contains("locked")) << messageTexts().toStdString();  // no SQLite English
     EXPECT_EQ(messages.shown.last().text, "Изменения базы препаратов не сохранены. Закрыть базу без сохранения?");
     EXPECT_TRUE(dm->myFDConnection1.inTransaction());  // a new one for the next try
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
