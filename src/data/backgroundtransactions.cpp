@@ -3,10 +3,11 @@
 #include "data/dberror.h"
 #include "data/writegate.h"
 
+#include <QScopeGuard>
+
 #include <sqlite3.h>
 
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -62,7 +63,7 @@ BackgroundTransactions::Outcome BackgroundTransactions::attempt(const std::funct
     gate_.lockBackground(interruptible);
     const std::unique_lock<WriteGate> turn(gate_, std::adopt_lock);
     holding_ = true;
-    const std::unique_ptr<bool, void (*)(bool*)> released(&holding_, [](bool* h) { *h = false; });
+    const auto released = qScopeGuard([this] { holding_ = false; });
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (isBusyCode(sqlite3_errcode(db_)))
             return Outcome::Busy;

@@ -400,9 +400,11 @@ void IncrementalBuild::begin()
             exec(db_, QStringLiteral("DELETE FROM ") + QLatin1String(kBuildMarks));
         // A build begun by an earlier version left FTS5 merging inside its steps.
         qint64 next = 0;
-        for (const Source& s : kSources) {
-            if (inSchema(db_, QLatin1String(kBuildMarks)) && markOf(db_, s, next))
-                setMerging(db_, s, kBuildMerging);
+        if (inSchema(db_, QLatin1String(kBuildMarks))) {
+            for (const Source& s : kSources) {
+                if (markOf(db_, s, next))
+                    setMerging(db_, s, kBuildMerging);
+            }
         }
         return;
     }

@@ -168,17 +168,15 @@ bool SearchIndexWorker::storeWhenFree(BackgroundTransactions& transactions, cons
 
 int SearchIndexWorker::mergeSegments(BackgroundTransactions& transactions, fulltext::IncrementalBuild& build, int pages)
 {
-    bool merged = true;
-    while (merged && !stopping_) {
-        const auto outcome = transactions.run([&] { merged = build.mergeNext(pages); });
-        if (outcome == BackgroundTransactions::Outcome::Busy)
-            sleep(kBusyRetryMs);
-        if (outcome != BackgroundTransactions::Outcome::Stored) {
-            merged = true;
-        } else {
+    while (!stopping_) {
+        bool more = true;
+        const auto outcome = transactions.run([&] { more = build.mergeNext(pages); });
+        if (outcome == BackgroundTransactions::Outcome::Stored) {
             longestStepMs_ = std::max<qint64>(longestStepMs_, transactions.heldMs());
-            if (!merged)
+            if (!more)
                 break;
+        } else if (outcome == BackgroundTransactions::Outcome::Busy) {
+            sleep(kBusyRetryMs);
         }
         pages = nextStepWork(pages, outcome, transactions.heldMs(), kMinMergePages, kMaxMergePages);
     }
