@@ -275,7 +275,7 @@ void TfmMain::bindData()
         connect(dataset, &data::Dataset::rowInserted, this, &TfmMain::updateCounts);
         connect(dataset, &data::Dataset::rowRemoved, this, &TfmMain::updateCounts);
     }
-    panel_->bind(patients, *ctx_.messages);
+    panel_->bind(patients, ctx_.dm->myFDConnection1, *ctx_.messages);
 }
 
 void TfmMain::readSettingsFile()

@@ -1,6 +1,9 @@
 #include "app/patientpanel.h"
 
+#include "data/dataset.h"
+#include "data/dberror.h"
 #include "data/fieldbinding.h"
+#include "data/storing.h"
 #include "record/datefieldbinding.h"
 #include "widgets/messageservice.h"
 
@@ -8,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,14 +68,33 @@ PatientPanel::PatientPanel(QWidget* parent) : QGroupBox(parent)
     }
 }
 
-void PatientPanel::bind(data::Dataset& patients, widgets::MessageService& messages)
+void PatientPanel::bind(data::Dataset& patients, data::Connection& connection, widgets::MessageService& messages)
 {
+    // Queued: the move has ended (the row left is posted) when the store runs.
+    connect(&patients, &data::Dataset::currentRowChanged, this,
+            [this, &patients, &connection, &messages] { storeLeftPatient(patients, connection, messages); }, Qt::QueuedConnection);
     for (const Edit& edit : edits_) {
         if (edit.isDate)
             dateBindings_ << new DateFieldBinding(patients, edit.field, static_cast<QLineEdit*>(edit.editor), messages);
         else
             connect(new data::FieldBinding(patients, edit.field, edit.editor), &data::FieldBinding::failed, this,
                     [&messages](const QString& message) { messages.error(message); });
+    }
+}
+
+// What was typed into the patient left is in the file when the move returns, so a crash or a
+// power cut afterwards loses nothing; a failure is said, and the change waits for the next move
+// or the program's end.
+void PatientPanel::storeLeftPatient(data::Dataset& patients, data::Connection& connection, widgets::MessageService& messages)
+{
+    if (storing_ || !patients.isOpen() || !patients.hasPendingChanges())
+        return;
+    storing_ = true;
+    const auto done = qScopeGuard([this] { storing_ = false; });
+    try {
+        data::storeTogether(connection, {&patients});
+    } catch (const std::exception& e) {
+        messages.error(data::errorText(e));
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -365,6 +366,54 @@ TEST(MainWindowDatabase, OlderFileGetsTheSearchIndexesAndAHitMovesListAndDiary)
     EXPECT_FALSE(window.showPatientRecord(99, 0));
     EXPECT_EQ(f.messages.texts(), QStringList{});
     EXPECT_TRUE(window.close());
+}
+
+// What is typed into the panel is in the file as soon as the physician moves to another patient
+// (a crash then loses nothing); under another program's lock the move says why and the change
+// is stored at the next move.
+TEST(MainWindowList, TypedChangesAreStoredWhenThePatientIsLeft)
+{
+    Fixture f;
+    f.addPractice();
+    TfmMain window(f.context, f.dir.path());
+    window.show();
+    QApplication::processEvents();
+    auto* work = window.findChild<QLineEdit*>("dbedWORK");
+    auto* first = window.findChild<QToolButton*>("tbtnFirstMain");
+    auto* last = window.findChild<QToolButton*>("tbtnLastMain");
+    const auto typeWork = [&](const QString& text) {
+        first->click();
+        QApplication::processEvents();
+        work->setFocus();
+        work->selectAll();
+        QTest::keyClicks(work, text);
+        last->click();
+        QApplication::processEvents();
+    };
+    const auto stored = [&](const QString& text) {
+        return SqlFile(f.dir.dbPath()).scalar("select count(*) from fmain where work = '" + text + "'") == "1";
+    };
+
+    typeWork("watchman");
+    EXPECT_TRUE(stored("watchman"));
+    EXPECT_FALSE(f.dm.fdqMain->hasPendingChanges());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(f.dir.dbPath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);  // others may read, not write
+    f.dm.myFDConnection1.setBusyTimeout(50);
+    typeWork("fitter");
+    EXPECT_FALSE(stored("fitter"));
+    EXPECT_TRUE(f.dm.fdqMain->hasPendingChanges());
+    ASSERT_EQ(f.messages.shown.size(), 1);
+    EXPECT_TRUE(f.messages.shown[0].text.startsWith("База данных занята другой программой")) << f.messages.texts().join("|").toStdString();
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    first->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(stored("fitter"));
+    EXPECT_FALSE(f.dm.fdqMain->hasPendingChanges());
+    EXPECT_EQ(f.messages.shown.size(), 1);
 }
 
 // A date typed into the panel and left by a tool button (which takes no focus) goes into its own
